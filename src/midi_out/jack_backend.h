@@ -1,0 +1,35 @@
+#pragma once
+
+#include "midi_out/port_backend.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+class JackServerWatch;
+class RtMidiOut;
+
+// The MIDI input ports of the other JACK clients, reached through RtMidi's
+// JACK API. RtMidi never starts a JACK server; with none running the list is
+// empty and a server that appears later is picked up.
+class JackBackend : public PortBackend {
+public:
+    JackBackend();
+    ~JackBackend() override;
+
+    std::string family() const override { return "JACK"; }
+    std::vector<std::string> portNames() override;
+    void open(const std::string& name) override;
+    void close() noexcept override;
+    bool isOpen() override;
+    void send(const unsigned char* bytes, std::size_t size) override;
+
+private:
+    void discardStaleClient();
+
+    std::shared_ptr<JackServerWatch> m_watch;
+    std::unique_ptr<RtMidiOut> m_out;
+    std::uint64_t m_outGeneration = 0;
+    std::string m_target;
+    std::string m_lastError;
+};

@@ -1,0 +1,155 @@
+#include "midi_out/jack_server_watch.h"
+
+#include <jack/jack.h>
+#include <jack/types.h>
+
+#include <algorithm>
+#include <chrono>
+
+namespace {
+
+constexpr auto kRetryInterval = std::chrono::milliseconds(500);
+
+// libjack reports every failed connection attempt on stderr; with no server
+// running that would be one complaint per retry.
+void quiet(const char*) {}
+
+}  // namespace
+
+std::shared_ptr<JackServerWatch> JackServerWatch::instance()
+{
+    static std::mutex guard;
+    static std::weak_ptr<JackServerWatch> shared;
+    std::lock_guard lock(guard);
+    auto watch = shared.lock();
+    if (!watch) {
+        watch.reset(new JackServerWatch());
+        shared = watch;
+    }
+    return watch;
+}
+
+JackServerWatch::JackServerWatch()
+{
+    jack_set_error_function(quiet);
+    jack_set_info_function(quiet);
+    m_thread = std::thread([this] { run(); });
+}
+
+JackServerWatch::~JackServerWatch()
+{
+    {
+        std::lock_guard lock(m_mutex);
+        m_stop = true;
+    }
+    m_wake.notify_all();
+    m_thread.join();
+    if (m_client)
+        jack_client_close(m_client);
+}
+
+void JackServerWatch::run()
+{
+    std::unique_lock lock(m_mutex);
+    while (!m_stop) {
+        if (m_client && m_gone) {
+            jack_client_t* dead = m_client;
+            m_client = nullptr;
+            m_connected = false;
+            lock.unlock();
+            jack_client_close(dead);
+            lock.lock();
+            continue;
+        }
+        if (!m_client) {
+            lock.unlock();
+            jack_status_t status{};
+            jack_client_t* client =
+                jack_client_open("Tessaline-watch", JackNoStartServer, &status);
+            if (client) {
+                jack_on_info_shutdown(
+                    client,
+                    [](jack_status_t code, const char* reason, void* self) {
+                        onShutdown(static_cast<int>(code), reason, self);
+                    },
+                    this);
+                jack_set_port_registration_callback(
+                    client,
+                    [](jack_port_id_t port, int registered, void* self) {
+                        onPortRegistration(port, registered, self);
+                    },
+                    this);
+                jack_set_client_registration_callback(client, onClientRegistration, this);
+                if (jack_activate(client) != 0) {
+                    jack_client_close(client);
+                    client = nullptr;
+                }
+            }
+            lock.lock();
+            if (client) {
+                m_client = client;
+                m_gone = false;
+                m_dirty = true;
+                m_connected = true;
+                ++m_generation;
+                m_wake.notify_all();
+            }
+        }
+        m_wake.wait_for(lock, kRetryInterval, [this] { return m_stop || (m_client && m_gone); });
+    }
+}
+
+void JackServerWatch::onShutdown(int, const char*, void* self)
+{
+    auto* watch = static_cast<JackServerWatch*>(self);
+    watch->m_gone = true;
+    watch->m_wake.notify_all();
+}
+
+void JackServerWatch::onPortRegistration(std::uint32_t, int, void* self)
+{
+    static_cast<JackServerWatch*>(self)->m_dirty = true;
+}
+
+void JackServerWatch::onClientRegistration(const char*, int, void* self)
+{
+    static_cast<JackServerWatch*>(self)->m_dirty = true;
+}
+
+std::vector<std::string> JackServerWatch::midiInputs()
+{
+    std::lock_guard lock(m_mutex);
+    refreshLocked();
+    return m_ports;
+}
+
+bool JackServerWatch::hasMidiInput(const std::string& port)
+{
+    std::lock_guard lock(m_mutex);
+    refreshLocked();
+    return std::find(m_ports.begin(), m_ports.end(), port) != m_ports.end();
+}
+
+void JackServerWatch::refreshLocked()
+{
+    if (!m_client || m_gone) {
+        m_ports.clear();
+        return;
+    }
+    if (m_dirty.exchange(false)) {
+        m_ports.clear();
+        if (const char** names =
+                jack_get_ports(m_client, nullptr, JACK_DEFAULT_MIDI_TYPE, JackPortIsInput)) {
+            for (const char** name = names; *name; ++name)
+                m_ports.emplace_back(*name);
+            jack_free(names);
+        }
+    }
+}
+
+bool JackServerWatch::waitForServer(int milliseconds)
+{
+    std::unique_lock lock(m_mutex);
+    return m_wake.wait_for(lock, std::chrono::milliseconds(milliseconds),
+                           [this] { return m_client && !m_gone; });
+}

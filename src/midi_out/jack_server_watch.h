@@ -1,0 +1,60 @@
+#pragma once
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+typedef struct _jack_client jack_client_t;
+
+// Keeps one quiet JACK client of our own connected to the JACK server, when
+// there is one, to learn what RtMidi cannot tell: that the server stopped
+// (RtMidi would then spin forever on a full buffer), and that ports came or
+// went (so the list is re-read only after a change). A background thread
+// reconnects when a server appears; it never starts one.
+class JackServerWatch {
+public:
+    // One watch serves every JACK backend of the process.
+    static std::shared_ptr<JackServerWatch> instance();
+
+    ~JackServerWatch();
+
+    // The MIDI input ports of the server, "client:port", in the server's
+    // order; empty when no server is reachable.
+    std::vector<std::string> midiInputs();
+
+    // Whether `port` is among midiInputs(), without copying the list.
+    bool hasMidiInput(const std::string& port);
+
+    // Changes each time a new connection to a server is made; 0 before any.
+    std::uint64_t generation() const { return m_generation.load(); }
+
+    // A server is connected and has not stopped.
+    bool serverAlive() const { return m_connected.load() && !m_gone.load(); }
+
+    // Blocks until a server is connected or `milliseconds` pass.
+    bool waitForServer(int milliseconds);
+
+private:
+    JackServerWatch();
+    void run();
+    void refreshLocked();
+    static void onShutdown(int code, const char* reason, void* self);
+    static void onPortRegistration(std::uint32_t port, int registered, void* self);
+    static void onClientRegistration(const char* name, int registered, void* self);
+
+    std::mutex m_mutex;
+    std::condition_variable m_wake;
+    jack_client_t* m_client = nullptr;  // guarded by m_mutex
+    std::vector<std::string> m_ports;   // guarded by m_mutex
+    std::atomic<bool> m_connected{false};
+    std::atomic<bool> m_gone{false};
+    std::atomic<bool> m_dirty{true};
+    std::atomic<std::uint64_t> m_generation{0};
+    bool m_stop = false;  // guarded by m_mutex
+    std::thread m_thread;
+};

@@ -1,0 +1,168 @@
+#include "midi_out/midi_output.h"
+
+#include "midi_out/midi_output_error.h"
+
+#include <array>
+
+namespace {
+
+
+bool isDataByte(int value) { return value >= 0 && value <= 0x7F; }
+
+}  // namespace
+
+MidiOutput::MidiOutput(std::unique_ptr<PortBackend> defaultPort,
+                       std::vector<std::unique_ptr<PortBackend>> ports)
+    : m_defaultPort(std::move(defaultPort)), m_ports(std::move(ports))
+{
+}
+
+MidiOutput::~MidiOutput()
+{
+    closePhysical();
+}
+
+void MidiOutput::refreshDevices()
+{
+    std::vector<std::pair<PortBackend*, std::vector<std::string>>> lists;
+    int families = 0;
+    for (auto& backend : m_ports) {
+        auto names = backend->portNames();
+        if (!names.empty())
+            ++families;
+        lists.emplace_back(backend.get(), std::move(names));
+    }
+    m_devices.clear();
+    for (auto& [backend, names] : lists) {
+        for (auto& name : names)
+            m_devices.push_back({backend, std::move(name)});
+    }
+    // Tag names only when two families could be confused.
+    m_tagged = families > 1;
+    m_listed = true;
+}
+
+int MidiOutput::DeviceCount()
+{
+    refreshDevices();
+    return static_cast<int>(m_devices.size());
+}
+
+void MidiOutput::DeviceIndex(int device)
+{
+    m_deviceIndex = device;
+}
+
+MidiOutput::Device MidiOutput::deviceAt(int device)
+{
+    if (device == -1) {
+        auto names = m_defaultPort->portNames();
+        if (names.empty())
+            throw MidiOutputError("Le périphérique de sortie par défaut n'est pas disponible.");
+        return {m_defaultPort.get(), names.front()};
+    }
+    if (!m_listed)
+        refreshDevices();
+    if (device < 0 || device >= static_cast<int>(m_devices.size()))
+        throw MidiOutputError("Aucun périphérique MIDI ne porte le numéro " +
+                              std::to_string(device) + ".");
+    return m_devices[static_cast<std::size_t>(device)];
+}
+
+std::string MidiOutput::DeviceName()
+{
+    refreshDevices();
+    const Device device = deviceAt(m_deviceIndex);
+    if (m_tagged && device.backend != m_defaultPort.get())
+        return device.backend->family() + " : " + device.name;
+    return device.name;
+}
+
+void MidiOutput::Command(int command)
+{
+    switch (command) {
+    case kOpen:
+        open();
+        break;
+    case kSend:
+        sendMessage();
+        break;
+    case kReleaseStart:
+        m_portState = m_held ? 1 : 0;
+        break;
+    case kReleaseEnd:
+        m_held = false;
+        m_portState = 0;
+        if (m_connected.backend) {
+            if (m_settleRequest) {
+                if (!m_settlePending) {
+                    m_settlePending = true;
+                    m_settleRequest();
+                }
+            } else {
+                closePhysical();
+            }
+        }
+        break;
+    default:
+        throw MidiOutputError("Commande de sortie MIDI inconnue : " + std::to_string(command) + ".");
+    }
+}
+
+void MidiOutput::open()
+{
+    if (m_deviceIndex != -1)
+        refreshDevices();
+    const Device wanted = deviceAt(m_deviceIndex);
+    const bool same = m_connected.backend == wanted.backend && m_connected.name == wanted.name;
+    if (!(same && wanted.backend->isOpen())) {
+        closePhysical();
+        wanted.backend->open(wanted.name);
+        m_connected = wanted;
+    }
+    m_held = true;
+}
+
+void MidiOutput::sendMessage()
+{
+    if (!m_held || !m_connected.backend)
+        throw MidiOutputError("Aucun périphérique MIDI n'est ouvert.");
+    if (m_status < 0x80 || m_status > 0xEF || !isDataByte(m_data1) || !isDataByte(m_data2))
+        throw MidiOutputError("Message MIDI invalide.");
+    const std::array<unsigned char, 3> bytes = {static_cast<unsigned char>(m_status),
+                                                static_cast<unsigned char>(m_data1),
+                                                static_cast<unsigned char>(m_data2)};
+    // Program change and channel pressure carry one data byte.
+    const int kind = m_status & 0xF0;
+    const std::size_t size = (kind == 0xC0 || kind == 0xD0) ? 2 : 3;
+    m_connected.backend->send(bytes.data(), size);
+}
+
+int MidiOutput::PortState()
+{
+    return m_portState;
+}
+
+void MidiOutput::Status(int value) { m_status = value; }
+void MidiOutput::Data1(int value) { m_data1 = value; }
+void MidiOutput::Data2(int value) { m_data2 = value; }
+void MidiOutput::ExtraWord(int value) { m_extraWord = value; }
+
+void MidiOutput::setSettleRequest(std::function<void()> request)
+{
+    m_settleRequest = std::move(request);
+}
+
+void MidiOutput::settle() noexcept
+{
+    m_settlePending = false;
+    if (!m_held)
+        closePhysical();
+}
+
+void MidiOutput::closePhysical() noexcept
+{
+    if (m_connected.backend)
+        m_connected.backend->close();
+    m_connected = {};
+}

@@ -1,0 +1,96 @@
+#pragma once
+
+#include "midi_out/port_backend.h"
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+// The MIDI output component. Callers set its members and write command
+// numbers to it, exactly as they would to a hardware-style output control:
+//
+//   Command(1)  opens the device that DeviceIndex designates
+//               (-1: the built-in synthesizer; 0..DeviceCount()-1: the ports)
+//   Command(7)  sends Status, Data1, Data2 to the open device
+//   Command(5)  starts a release; PortState() > 0 then asks for Command(2)
+//   Command(2)  ends the release: nothing is held any more
+//
+// Every failure throws MidiOutputError.
+//
+// A release is logical at once but physical only when the program is idle:
+// the connection is kept until settle() runs, and a Command(1) for the same,
+// still valid destination before then picks it up again. Callers release and
+// reopen around every message; this keeps that cheap (no port is registered
+// per message) while nothing is held once the program has gone idle after a
+// release. Without a settle request the release is physical at once.
+//
+// Members are virtual so that tests can record every access in order.
+class MidiOutput {
+public:
+    static constexpr int kOpen = 1;
+    static constexpr int kReleaseEnd = 2;
+    static constexpr int kReleaseStart = 5;
+    static constexpr int kSend = 7;
+
+    // ports[0] is the default device (-1); the others list devices 0.. in
+    // order. Backends must outlive nothing: the component owns them.
+    explicit MidiOutput(std::unique_ptr<PortBackend> defaultPort,
+                        std::vector<std::unique_ptr<PortBackend>> ports = {});
+    virtual ~MidiOutput();
+
+    MidiOutput(const MidiOutput&) = delete;
+    MidiOutput& operator=(const MidiOutput&) = delete;
+
+    virtual int DeviceCount();
+    virtual void DeviceIndex(int device);
+    virtual std::string DeviceName();
+    virtual void Command(int command);
+    virtual int PortState();
+    virtual void Status(int value);
+    virtual void Data1(int value);
+    virtual void Data2(int value);
+    virtual void ExtraWord(int value);
+
+    // Called after a release leaves a connection waiting for settle(); the
+    // owner arranges for settle() to run once its event loop is idle.
+    void setSettleRequest(std::function<void()> request);
+
+    // Closes a connection that was released and not picked up again.
+    void settle() noexcept;
+
+    // True while a device is open from the caller's point of view.
+    bool isHeld() const { return m_held; }
+
+private:
+    struct Device {
+        PortBackend* backend = nullptr;
+        std::string name;
+    };
+
+    void refreshDevices();
+    Device deviceAt(int device);
+    void open();
+    void sendMessage();
+    void closePhysical() noexcept;
+
+    std::unique_ptr<PortBackend> m_defaultPort;
+    std::vector<std::unique_ptr<PortBackend>> m_ports;
+    std::vector<Device> m_devices;     // devices 0.., as last listed
+    std::string m_defaultName;
+    bool m_listed = false;
+    bool m_tagged = false;    // names say ALSA or JACK
+
+    int m_deviceIndex = -1;
+    int m_status = 0;
+    int m_data1 = 0;
+    int m_data2 = 0;
+    int m_extraWord = 0;
+    int m_portState = 0;
+
+    bool m_held = false;      // what the caller sees
+    Device m_connected;       // what is physically open, held or lingering
+    bool m_settlePending = false;
+    std::function<void()> m_settleRequest;
+};

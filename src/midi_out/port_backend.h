@@ -1,0 +1,33 @@
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+// One family of MIDI destinations (the built-in synthesizer, the ALSA
+// sequencer, the JACK server) with at most one of them open at a time.
+// Implementations are called from the GUI thread only.
+class PortBackend {
+public:
+    virtual ~PortBackend() = default;
+
+    // Short tag shown before the names when several families list ports
+    // ("ALSA", "JACK"); empty for the built-in synthesizer.
+    virtual std::string family() const = 0;
+
+    // The destinations that exist now. Never throws: a family that is not
+    // available on this machine simply lists nothing.
+    virtual std::vector<std::string> portNames() = 0;
+
+    // Opens the named destination, closing whatever was open. Throws
+    // MidiOutputError when it cannot.
+    virtual void open(const std::string& name) = 0;
+
+    virtual void close() noexcept = 0;
+
+    // Open, and as far as the backend can tell still able to deliver.
+    virtual bool isOpen() = 0;
+
+    // Hands one complete message over. Throws MidiOutputError when it cannot.
+    virtual void send(const unsigned char* bytes, std::size_t size) = 0;
+};

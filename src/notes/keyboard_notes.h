@@ -1,0 +1,53 @@
+#pragma once
+
+#include "notes/key_map.h"
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+class KeyboardView;
+class OutputSequences;
+
+// The 20-key keyboard: turns presses and releases of the on-screen keys and
+// of the mapped computer keys into Note On and Note Off messages.
+//
+// A computer key held down repeats its press; the held-key table keeps those
+// repeats silent. Channel, velocity and, at a release, the note are taken
+// when the message is built, so a Note Off follows an octave or channel
+// change made while the key was down. Failures of the output propagate.
+class KeyboardNotes {
+public:
+    static constexpr std::uint8_t kNoteOff = 0x80;
+    static constexpr std::uint8_t kNoteOn = 0x90;
+
+    KeyboardNotes(OutputSequences& output, KeyboardView& view);
+
+    void Maj_Num_Notes();
+
+    // The key a key code plays (0..19) or key_map::kNoKey; for a mapped code
+    // also makes its note the current one.
+    std::uint8_t Det_Note(std::int16_t Code_touche);
+
+    void Jouer_note();
+    void Arrêter_note();
+
+    void mousePress(int key);
+    void mouseRelease(int key);
+    void keyPress(std::int16_t keyCode);
+    void keyRelease(std::int16_t keyCode);
+
+    // The octave selector now shows `value`.
+    void octaveChanged(int value);
+
+    std::array<std::string, 128> Num_Notes;
+    std::uint8_t Note_Base = 60;
+    std::uint8_t Note_Courante = 0;
+    std::array<std::string, key_map::kKeyCount> Touches_Tenues;
+
+private:
+    int channel() const;
+
+    OutputSequences& m_output;
+    KeyboardView& m_view;
+};

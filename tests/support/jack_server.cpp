@@ -1,0 +1,140 @@
+#include "support/jack_server.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QThread>
+
+#include <jack/jack.h>
+
+#include <csignal>
+#include <sys/prctl.h>
+#include <unistd.h>
+
+void startChild(QProcess& process, const QString& program, const QStringList& arguments)
+{
+    process.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGTERM); });
+    process.setProcessChannelMode(QProcess::SeparateChannels);
+    process.start(program, arguments);
+}
+
+namespace {
+
+void stopProcess(QProcess& process)
+{
+    if (process.state() == QProcess::NotRunning)
+        return;
+    process.terminate();  // SIGTERM to its PID
+    if (!process.waitForFinished(3000)) {
+        process.kill();
+        process.waitForFinished(2000);
+    }
+}
+
+}  // namespace
+
+JackServer::JackServer() : m_name("tessaline-test")
+{
+    // Probing a server that is still starting makes libjack complain.
+    jack_set_error_function([](const char*) {});
+    jack_set_info_function([](const char*) {});
+    qputenv("JACK_DEFAULT_SERVER", m_name.toLocal8Bit());
+    qputenv("JACK_NO_START_SERVER", "1");
+}
+
+JackServer::~JackServer()
+{
+    stop();
+}
+
+bool JackServer::start(QString* why)
+{
+    m_process = std::make_unique<QProcess>();
+    startChild(*m_process, "jackd",
+               {"--no-realtime", "-n", m_name, "-d", "dummy", "-r", "48000", "-p", "128"});
+    if (!m_process->waitForStarted(5000)) {
+        *why = "jackd did not start: " + m_process->errorString();
+        return false;
+    }
+    const QDeadlineTimer deadline(10000);
+    while (!deadline.hasExpired()) {
+        if (m_process->state() == QProcess::NotRunning) {
+            *why = "jackd exited: " + QString::fromLocal8Bit(m_process->readAllStandardError());
+            return false;
+        }
+        if (jack_client_t* probe = jack_client_open("probe", JackNoStartServer, nullptr)) {
+            jack_client_close(probe);
+            return true;
+        }
+        QThread::msleep(20);
+    }
+    *why = "timed out after 10 s waiting for jackd to accept clients";
+    return false;
+}
+
+void JackServer::stop()
+{
+    if (m_process)
+        stopProcess(*m_process);
+}
+
+bool JackServer::running() const
+{
+    return m_process && m_process->state() == QProcess::Running;
+}
+
+MidiRecorder::MidiRecorder(QString client) : m_client(std::move(client)) {}
+
+MidiRecorder::~MidiRecorder()
+{
+    stop();
+}
+
+bool MidiRecorder::start(QString* why)
+{
+    m_events.clear();
+    m_partial.clear();
+    m_process = std::make_unique<QProcess>();
+    startChild(*m_process, QCoreApplication::applicationDirPath() + "/jack_midi_recorder",
+               {m_client});
+    const QDeadlineTimer deadline(10000);
+    while (!deadline.hasExpired()) {
+        if (m_process->canReadLine() || m_process->waitForReadyRead(100)) {
+            const QByteArray line = m_process->readLine().trimmed();
+            if (line == "ready")
+                return true;
+        }
+        if (m_process->state() == QProcess::NotRunning) {
+            *why = "recorder exited: " + QString::fromLocal8Bit(m_process->readAllStandardError());
+            return false;
+        }
+    }
+    *why = "timed out after 10 s waiting for the recorder's port";
+    return false;
+}
+
+void MidiRecorder::stop()
+{
+    if (m_process)
+        stopProcess(*m_process);
+}
+
+void MidiRecorder::readPending()
+{
+    m_partial += m_process->readAllStandardOutput();
+    int newline;
+    while ((newline = m_partial.indexOf('\n')) >= 0) {
+        m_events << QString::fromLatin1(m_partial.left(newline));
+        m_partial.remove(0, newline + 1);
+    }
+}
+
+QStringList MidiRecorder::waitForEvents(int count, int timeoutMs)
+{
+    const QDeadlineTimer deadline(timeoutMs);
+    readPending();
+    while (m_events.size() < count && !deadline.hasExpired()) {
+        m_process->waitForReadyRead(50);
+        readPending();
+    }
+    return m_events;
+}

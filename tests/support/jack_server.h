@@ -1,0 +1,57 @@
+#pragma once
+
+#include <QProcess>
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+
+// A JACK server with the dummy driver, under a name of its own that this
+// process's JACK clients then use, so a user's own server is never touched.
+// One name for every run: libjack keeps a small table of server names that
+// outlives the servers, and a fresh name each time would fill it. Tests that
+// start one share the CTest resource lock "jack". Stopped by its PID when the object goes,
+// also when a test failed; a crashed test takes it along (parent-death
+// signal).
+class JackServer {
+public:
+    JackServer();
+    ~JackServer();
+
+    // Starts jackd and waits (bounded) until a client can connect.
+    bool start(QString* why);
+    void stop();
+    bool running() const;
+    QString name() const { return m_name; }
+
+private:
+    QString m_name;
+    std::unique_ptr<QProcess> m_process;
+};
+
+// The project's JACK MIDI recorder, as a child process.
+class MidiRecorder {
+public:
+    explicit MidiRecorder(QString client = "recorder");
+    ~MidiRecorder();
+
+    // Starts it and waits (bounded) for its port.
+    bool start(QString* why);
+    void stop();
+
+    // Waits until `count` events have arrived in all, or `timeoutMs` pass;
+    // returns every event so far, as "90 3C 40" lines.
+    QStringList waitForEvents(int count, int timeoutMs = 5000);
+    QString port() const { return m_client + ":in"; }
+
+private:
+    void readPending();
+
+    QString m_client;
+    std::unique_ptr<QProcess> m_process;
+    QByteArray m_partial;
+    QStringList m_events;
+};
+
+// Starts a child that dies with the test.
+void startChild(QProcess& process, const QString& program, const QStringList& arguments);

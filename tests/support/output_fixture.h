@@ -1,0 +1,50 @@
+#pragma once
+
+#include "midi_out/module1.h"
+#include "midi_out/output_sequences.h"
+#include "support/fake_view.h"
+#include "support/recording_output.h"
+
+#include <QStringList>
+
+#include <cstdio>
+
+// The main window's output path over in-memory ports: a recording component
+// with three devices, the shared module and the sequences.
+struct OutputFixture {
+    explicit OutputFixture(int devices = 3) : output(devices) {}
+
+    // Every message the ports received, as "90 3C 40".
+    QStringList sent() const
+    {
+        QStringList lines;
+        for (const auto& message : output.portLog.sent) {
+            QStringList bytes;
+            for (auto byte : message)
+                bytes << QString::asprintf("%02X", byte);
+            lines << bytes.join(' ');
+        }
+        return lines;
+    }
+
+    QStringList calls() const
+    {
+        QStringList lines;
+        for (const auto& call : output.calls)
+            lines << QString::fromStdString(call);
+        return lines;
+    }
+
+    void clear()
+    {
+        output.calls.clear();
+        output.portLog.sent.clear();
+        output.portLog.events.clear();
+    }
+
+    RecordingOutput output;
+    RecordingReporter reporter;
+    Module1 module{reporter};
+    OutputSequences sequences{output, module};
+    FakeView view;
+};

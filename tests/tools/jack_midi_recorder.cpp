@@ -1,0 +1,93 @@
+// Records every MIDI event that reaches its JACK input port and prints it on
+// standard output as hex bytes, one event a line ("90 3C 40"), in order.
+// Prints "ready" once the port exists. Unlike a dump tool it never drops an
+// event: the process callback only copies into a large ring buffer.
+//
+//   jack_midi_recorder [client-name]      (default "recorder", port "in")
+
+#include <jack/jack.h>
+#include <jack/midiport.h>
+#include <jack/ringbuffer.h>
+
+#include <csignal>
+#include <cstdio>
+#include <unistd.h>
+
+namespace {
+
+jack_port_t* g_port = nullptr;
+jack_ringbuffer_t* g_ring = nullptr;
+volatile std::sig_atomic_t g_stop = 0;
+volatile std::sig_atomic_t g_overflow = 0;
+
+int process(jack_nframes_t frames, void*)
+{
+    void* buffer = jack_port_get_buffer(g_port, frames);
+    const jack_nframes_t count = jack_midi_get_event_count(buffer);
+    for (jack_nframes_t i = 0; i < count; ++i) {
+        jack_midi_event_t event;
+        if (jack_midi_event_get(&event, buffer, i) != 0)
+            continue;
+        const unsigned char size = event.size > 255 ? 255 : static_cast<unsigned char>(event.size);
+        if (jack_ringbuffer_write_space(g_ring) < size + 1u) {
+            g_overflow = 1;
+            continue;
+        }
+        jack_ringbuffer_write(g_ring, reinterpret_cast<const char*>(&size), 1);
+        jack_ringbuffer_write(g_ring, reinterpret_cast<const char*>(event.buffer), size);
+    }
+    return 0;
+}
+
+void onSignal(int) { g_stop = 1; }
+void onShutdown(void*) { g_stop = 1; }
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    const char* name = argc > 1 ? argv[1] : "recorder";
+    std::signal(SIGTERM, onSignal);
+    std::signal(SIGINT, onSignal);
+    g_ring = jack_ringbuffer_create(1 << 22);
+    jack_client_t* client = jack_client_open(name, JackNoStartServer, nullptr);
+    if (!client) {
+        std::fprintf(stderr, "jack_midi_recorder: no JACK server\n");
+        return 1;
+    }
+    g_port = jack_port_register(client, "in", JACK_DEFAULT_MIDI_TYPE, JackPortIsInput, 0);
+    jack_on_shutdown(client, onShutdown, nullptr);
+    jack_set_process_callback(client, process, nullptr);
+    if (!g_port || jack_activate(client) != 0) {
+        std::fprintf(stderr, "jack_midi_recorder: cannot register its port\n");
+        return 1;
+    }
+    std::printf("ready\n");
+    std::fflush(stdout);
+    while (!g_stop) {
+        unsigned char size;
+        bool any = false;
+        while (jack_ringbuffer_read_space(g_ring) >= 1 &&
+               jack_ringbuffer_peek(g_ring, reinterpret_cast<char*>(&size), 1) == 1 &&
+               jack_ringbuffer_read_space(g_ring) >= size + 1u) {
+            unsigned char bytes[256];
+            jack_ringbuffer_read_advance(g_ring, 1);
+            jack_ringbuffer_read(g_ring, reinterpret_cast<char*>(bytes), size);
+            for (unsigned i = 0; i < size; ++i)
+                std::printf(i ? " %02X" : "%02X", bytes[i]);
+            std::printf("\n");
+            any = true;
+        }
+        if (g_overflow) {
+            std::printf("overflow\n");
+            g_overflow = 0;
+            any = true;
+        }
+        if (any)
+            std::fflush(stdout);
+        usleep(1000);
+    }
+    jack_client_close(client);
+    jack_ringbuffer_free(g_ring);
+    return 0;
+}

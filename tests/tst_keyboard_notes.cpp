@@ -1,0 +1,157 @@
+// The keyboard: held keys, the two note messages, octave and focus.
+#include "notes/keyboard_notes.h"
+#include "support/output_fixture.h"
+
+#include <QtTest>
+
+namespace {
+
+// A script of keyboard events: "k81" key press, "K81" key release,
+// "m0" mouse press on key 0, "M0" mouse release, "o4" octave selector to 4,
+// "c16" channel label "16", "v 0" velocity label " 0".
+void play(KeyboardNotes& notes, FakeView& view, const QString& script)
+{
+    for (const QString& step : script.split(',', Qt::SkipEmptyParts)) {
+        const QString arg = step.mid(1);
+        switch (step.at(0).toLatin1()) {
+        case 'k': notes.keyPress(static_cast<std::int16_t>(arg.toInt())); break;
+        case 'K': notes.keyRelease(static_cast<std::int16_t>(arg.toInt())); break;
+        case 'm': notes.mousePress(arg.toInt()); break;
+        case 'M': notes.mouseRelease(arg.toInt()); break;
+        case 'o': notes.octaveChanged(arg.toInt()); break;
+        case 'c': view.channel = arg.toStdString(); break;
+        case 'v': view.velocity = arg.toStdString(); break;
+        default: QFAIL(qPrintable("bad step " + step));
+        }
+    }
+}
+
+}  // namespace
+
+class TestKeyboardNotes : public QObject {
+    Q_OBJECT
+
+    struct Fixture : OutputFixture {
+        Fixture()
+        {
+            notes.Maj_Num_Notes();
+            notes.octaveChanged(3);
+            clear();
+            view.focusCount = 0;
+        }
+        KeyboardNotes notes{sequences, view};
+    };
+
+private slots:
+    void messages_data()
+    {
+        QTest::addColumn<QString>("script");
+        QTest::addColumn<QStringList>("expected");
+        QTest::newRow("press and release") << "k81,K81" << QStringList{"90 3C 40", "80 3C 00"};
+        QTest::newRow("highest key, highest octave") << "o6,k220" << QStringList{"90 73 40"};
+        QTest::newRow("lowest key, lowest octave") << "o0,k81" << QStringList{"90 18 40"};
+        QTest::newRow("auto-repeat is silent")
+            << "k83,k83,k83,K83" << QStringList{"90 3E 40", "80 3E 00"};
+        QTest::newRow("two keys, released in press order")
+            << "k81,k83,K81,K83" << QStringList{"90 3C 40", "90 3E 40", "80 3C 00", "80 3E 00"};
+        QTest::newRow("two keys, released in reverse order")
+            << "k81,k83,K83,K81" << QStringList{"90 3C 40", "90 3E 40", "80 3E 00", "80 3C 00"};
+        QTest::newRow("octave raised while held: Note Off of the new octave")
+            << "k81,o4,K81" << QStringList{"90 3C 40", "80 48 00"};
+        QTest::newRow("channel changed while held: Note Off on the new channel")
+            << "k81,c2,K81" << QStringList{"90 3C 40", "81 3C 00"};
+        QTest::newRow("velocity 0 stays a Note On") << "v 0,k81" << QStringList{"90 3C 00"};
+        QTest::newRow("velocity label with a blank") << "v 127,k81" << QStringList{"90 3C 7F"};
+        QTest::newRow("channel 16") << "c16,k81,K81" << QStringList{"9F 3C 40", "8F 3C 00"};
+        QTest::newRow("unmapped keys") << "k65,K65,k82,K82,k32,K32" << QStringList{};
+        QTest::newRow("release of a key never pressed still sends Note Off")
+            << "K81" << QStringList{"80 3C 00"};
+        QTest::newRow("mouse press and release") << "m1,M1" << QStringList{"90 3D 40", "80 3D 00"};
+        QTest::newRow("mouse press strikes a held key again")
+            << "m0,m0" << QStringList{"90 3C 40", "90 3C 40"};
+        QTest::newRow("mouse over a held computer key, then the next repeat strikes again")
+            << "k81,m0,M0,k81,K81"
+            << QStringList{"90 3C 40", "90 3C 40", "80 3C 00", "90 3C 40", "80 3C 00"};
+        QTest::newRow("octave change sends nothing") << "k81,o5,o2" << QStringList{"90 3C 40"};
+        QTest::newRow("selector value out of range keeps the octave")
+            << "o7,k81,o-1,K81" << QStringList{"90 3C 40", "80 3C 00"};
+    }
+    void messages()
+    {
+        QFETCH(QString, script);
+        QFETCH(QStringList, expected);
+        Fixture f;
+        play(f.notes, f.view, script);
+        QCOMPARE(f.sent(), expected);
+    }
+
+    void noteOnAndOffCallOrder()
+    {
+        Fixture f;
+        f.notes.keyPress(81);
+        const QStringList noteOn = {"Command 5", "PortState", "DeviceCount", "DeviceIndex -1",
+                                    "Command 1", "Status 144", "Data1 60", "Data2 64",
+                                    "ExtraWord 1536", "Command 7"};
+        QCOMPARE(f.calls(), noteOn);
+        f.clear();
+        f.notes.keyRelease(81);
+        // Now something is held, so the release runs to its second command.
+        const QStringList noteOff = {"Command 5", "PortState", "Command 2", "DeviceCount",
+                                     "DeviceIndex -1", "Command 1", "Status 128", "Data1 60",
+                                     "Data2 0", "ExtraWord 0", "Command 7"};
+        QCOMPARE(f.calls(), noteOff);
+    }
+
+    void heldKeysTable()
+    {
+        Fixture f;
+        f.notes.keyPress(83);
+        QCOMPARE(QString::fromStdString(f.notes.Touches_Tenues[2]), QString("D3"));
+        f.notes.octaveChanged(4);
+        QCOMPARE(QString::fromStdString(f.notes.Touches_Tenues[2]), QString("D3"));
+        f.notes.keyRelease(83);
+        QVERIFY(f.notes.Touches_Tenues[2].empty());
+        f.notes.mousePress(19);
+        QCOMPARE(QString::fromStdString(f.notes.Touches_Tenues[19]), QString("G5"));
+    }
+
+    void unmappedCodeKeepsCurrentNote()
+    {
+        Fixture f;
+        f.notes.keyPress(83);
+        QCOMPARE(int(f.notes.Det_Note(65)), 255);
+        QCOMPARE(int(f.notes.Note_Courante), 62);
+    }
+
+    void focus()
+    {
+        Fixture f;
+        f.notes.mousePress(0);
+        QCOMPARE(f.view.focusCount, 0);
+        f.notes.mouseRelease(0);
+        QCOMPARE(f.view.focusCount, 1);
+        f.notes.keyPress(81);
+        f.notes.keyRelease(81);
+        QCOMPARE(f.view.focusCount, 1);
+        f.notes.octaveChanged(5);
+        f.notes.octaveChanged(9);  // also when the value is refused
+        QCOMPARE(f.view.focusCount, 3);
+        QCOMPARE(QString::fromStdString(f.view.octave), QString("C5"));
+    }
+
+    void failedSendLeavesStateConsistent()
+    {
+        Fixture f;
+        f.output.failAtCommand = 7;
+        QVERIFY_THROWS_EXCEPTION(MidiOutputError, f.notes.keyPress(81));
+        // The key counts as held, so its release still sends the Note Off.
+        f.notes.keyRelease(81);
+        QCOMPARE(f.sent(), QStringList{"80 3C 00"});
+        f.output.failAtCommand = 7;
+        QVERIFY_THROWS_EXCEPTION(MidiOutputError, f.notes.mouseRelease(3));
+        QCOMPARE(f.view.focusCount, 1);
+    }
+};
+
+QTEST_APPLESS_MAIN(TestKeyboardNotes)
+#include "tst_keyboard_notes.moc"

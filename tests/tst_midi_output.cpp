@@ -1,0 +1,185 @@
+// The output component: what each command does to the ports behind it.
+#include "midi_out/midi_output_error.h"
+#include "support/recording_output.h"
+
+#include <QtTest>
+
+using Events = std::vector<std::string>;
+
+namespace {
+
+void release(MidiOutput& out)
+{
+    out.Command(MidiOutput::kReleaseStart);
+    if (out.PortState() > 0)
+        out.Command(MidiOutput::kReleaseEnd);
+}
+
+void openDevice(MidiOutput& out, int device)
+{
+    out.DeviceIndex(device);
+    out.Command(MidiOutput::kOpen);
+}
+
+void send(MidiOutput& out, int status, int data1, int data2)
+{
+    out.Status(status);
+    out.Data1(data1);
+    out.Data2(data2);
+    out.ExtraWord(0);
+    out.Command(MidiOutput::kSend);
+}
+
+}  // namespace
+
+class TestMidiOutput : public QObject {
+    Q_OBJECT
+private slots:
+    void releaseIsImmediateWithoutSettleRequest()
+    {
+        RecordingOutput out;
+        openDevice(out, 1);
+        QCOMPARE(out.PortState(), 0);
+        out.Command(MidiOutput::kReleaseStart);
+        QCOMPARE(out.PortState(), 1);
+        out.Command(MidiOutput::kReleaseEnd);
+        QCOMPARE(out.portLog.events, (Events{"open Port 1", "close Port 1"}));
+        QVERIFY(!out.isHeld());
+    }
+
+    void releaseAndReopenKeepsTheConnection()
+    {
+        RecordingOutput out;
+        int requests = 0;
+        out.setSettleRequest([&] { ++requests; });
+        for (int i = 0; i < 100; ++i) {
+            release(out);
+            openDevice(out, 1);
+            send(out, 0x90, 60, 64);
+        }
+        QCOMPARE(out.portLog.events, Events{"open Port 1"});
+        QCOMPARE(out.portLog.sent.size(), std::size_t(100));
+        // One request stands until the owner settles; settling while held
+        // closes nothing.
+        QCOMPARE(requests, 1);
+        out.settle();
+        QCOMPARE(out.portLog.events, Events{"open Port 1"});
+    }
+
+    void nothingHeldOnceSettled()
+    {
+        RecordingOutput out;
+        int requests = 0;
+        out.setSettleRequest([&] { ++requests; });
+        openDevice(out, 0);
+        release(out);
+        release(out);  // a second release with nothing held asks for nothing more
+        QCOMPARE(requests, 1);
+        QCOMPARE(out.portLog.events, Events{"open Port 0"});
+        out.settle();
+        QCOMPARE(out.portLog.events, (Events{"open Port 0", "close Port 0"}));
+        QVERIFY_THROWS_EXCEPTION(MidiOutputError, send(out, 0x90, 60, 64));
+    }
+
+    void openingAnotherDeviceSwitches()
+    {
+        RecordingOutput out;
+        out.setSettleRequest([] {});
+        openDevice(out, 0);
+        release(out);
+        openDevice(out, 2);
+        send(out, 0x90, 61, 1);
+        openDevice(out, -1);
+        QCOMPARE(out.portLog.events,
+                 (Events{"open Port 0", "close Port 0", "open Port 2", "close Port 2", "open Default"}));
+        QCOMPARE(out.portLog.sent.size(), std::size_t(1));
+    }
+
+    void brokenConnectionIsReopened()
+    {
+        RecordingOutput out;
+        out.setSettleRequest([] {});
+        openDevice(out, 1);
+        out.ports().broken = true;
+        QVERIFY_THROWS_EXCEPTION(MidiOutputError, send(out, 0x90, 60, 64));
+        release(out);
+        openDevice(out, 1);
+        send(out, 0x90, 60, 64);
+        QCOMPARE(out.portLog.events, (Events{"open Port 1", "close Port 1", "open Port 1"}));
+    }
+
+    void failures_data()
+    {
+        QTest::addColumn<int>("device");
+        QTest::addColumn<int>("command");
+        QTest::newRow("no device -2") << -2 << 1;
+        QTest::newRow("no device past the end") << 3 << 1;
+        QTest::newRow("unknown command") << 0 << 9;
+        QTest::newRow("send with nothing open") << 0 << 7;
+    }
+    void failures()
+    {
+        QFETCH(int, device);
+        QFETCH(int, command);
+        RecordingOutput out;
+        out.DeviceIndex(device);
+        QVERIFY_THROWS_EXCEPTION(MidiOutputError, out.Command(command));
+        QVERIFY(!out.isHeld());
+    }
+
+    void failedOpenHoldsNothing()
+    {
+        RecordingOutput out;
+        openDevice(out, 0);
+        out.ports().failOpen = true;
+        out.DeviceIndex(1);
+        QVERIFY_THROWS_EXCEPTION(MidiOutputError, out.Command(MidiOutput::kOpen));
+        QVERIFY_THROWS_EXCEPTION(MidiOutputError, send(out, 0x90, 60, 64));
+    }
+
+    void invalidMessagesAreRefused()
+    {
+        RecordingOutput out;
+        openDevice(out, 0);
+        for (auto [status, d1, d2] : {std::tuple{0x7F, 0, 0}, {0xF0, 0, 0}, {0x90, 128, 0},
+                                     {0x90, 0, -1}}) {
+            QVERIFY_THROWS_EXCEPTION(MidiOutputError, send(out, status, d1, d2));
+        }
+        send(out, 0xC0, 5, 0);  // program change: two bytes
+        QCOMPARE(out.portLog.sent.back(), (std::vector<std::uint8_t>{0xC0, 5}));
+    }
+
+    void deviceNames()
+    {
+        RecordingOutput out;
+        out.DeviceIndex(-1);
+        QCOMPARE(QString::fromStdString(out.DeviceName()), QString("Default"));
+        QCOMPARE(out.DeviceCount(), 3);
+        out.DeviceIndex(2);
+        QCOMPARE(QString::fromStdString(out.DeviceName()), QString("Port 2"));
+        out.DeviceIndex(3);
+        QVERIFY_THROWS_EXCEPTION(MidiOutputError, out.DeviceName());
+    }
+
+    void namesSayTheFamilyWhenTwoAreListed()
+    {
+        RecordingPort::Log log;
+        std::vector<std::unique_ptr<PortBackend>> ports;
+        ports.push_back(std::make_unique<RecordingPort>(log, std::vector<std::string>{"a:1"}, "ALSA"));
+        ports.push_back(std::make_unique<RecordingPort>(log, std::vector<std::string>{"b:in"}, "JACK"));
+        auto* jack = static_cast<RecordingPort*>(ports.back().get());
+        MidiOutput out(std::make_unique<RecordingPort>(log, std::vector<std::string>{"Synth"}),
+                       std::move(ports));
+        QCOMPARE(out.DeviceCount(), 2);
+        out.DeviceIndex(1);
+        QCOMPARE(QString::fromStdString(out.DeviceName()), QString("JACK : b:in"));
+        out.DeviceIndex(-1);
+        QCOMPARE(QString::fromStdString(out.DeviceName()), QString("Synth"));
+        jack->names.clear();
+        out.DeviceIndex(0);
+        QCOMPARE(QString::fromStdString(out.DeviceName()), QString("a:1"));
+    }
+};
+
+QTEST_APPLESS_MAIN(TestMidiOutput)
+#include "tst_midi_output.moc"

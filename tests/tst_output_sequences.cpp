@@ -1,0 +1,132 @@
+// The release, prepare, send and start-up sequences, and the range rule.
+#include "support/output_fixture.h"
+
+#include <QtTest>
+
+class TestOutputSequences : public QObject {
+    Q_OBJECT
+private slots:
+    void rangeRule_data()
+    {
+        QTest::addColumn<int>("devices");
+        QTest::addColumn<int>("index");
+        QTest::addColumn<int>("device");   // written to DeviceIndex
+        QTest::addColumn<int>("indexAfter");
+        QTest::newRow("default") << 3 << 0 << -1 << 0;
+        QTest::newRow("first device") << 3 << 1 << 0 << 1;
+        QTest::newRow("index equal to the count: last device") << 3 << 3 << 2 << 3;
+        QTest::newRow("index above the count: back to default") << 3 << 4 << -1 << 0;
+        QTest::newRow("no devices at all") << 0 << 1 << -1 << 0;
+        QTest::newRow("negative passes the rule") << 3 << -1 << -2 << -1;
+    }
+    void rangeRule()
+    {
+        QFETCH(int, devices);
+        QFETCH(int, index);
+        QFETCH(int, device);
+        QFETCH(int, indexAfter);
+        for (bool atStartup : {false, true}) {
+            OutputFixture f(devices);
+            f.module.Index_Sortie = static_cast<std::int16_t>(index);
+            try {
+                if (atStartup)
+                    f.sequences.openAtStartup();
+                else
+                    f.sequences.Preparer_Sortie();
+            } catch (const MidiOutputError&) {
+                QVERIFY2(device < -1, "only a device below -1 may fail to open");
+            }
+            QVERIFY(f.calls().contains(QString("DeviceIndex %1").arg(device)));
+            QCOMPARE(int(f.module.Index_Sortie), indexAfter);
+        }
+    }
+
+    void prepareCallOrder()
+    {
+        OutputFixture f;
+        f.module.Index_Sortie = 2;
+        f.sequences.Preparer_Sortie();
+        QCOMPARE(f.calls(), (QStringList{"Command 5", "PortState", "DeviceCount", "DeviceIndex 1",
+                                         "Command 1"}));
+        QCOMPARE(f.output.portLog.events, std::vector<std::string>{"open Port 1"});
+    }
+
+    void startupOpensWithoutReleasing()
+    {
+        OutputFixture f;
+        f.module.Index_Sortie = 3;
+        f.sequences.openAtStartup();
+        QCOMPARE(f.calls(), (QStringList{"DeviceCount", "DeviceIndex 2", "Command 1"}));
+        QVERIFY(f.output.isHeld());
+    }
+
+    void startupFailurePropagates()
+    {
+        OutputFixture f;
+        f.output.failAtCommand = 1;
+        QVERIFY_THROWS_EXCEPTION(MidiOutputError, f.sequences.openAtStartup());
+        QVERIFY(!f.output.isHeld());
+    }
+
+    void releaseTwiceWithNothingOpen()
+    {
+        OutputFixture f;
+        f.sequences.Liberer_Sortie();
+        f.sequences.Liberer_Sortie();
+        QCOMPARE(f.calls(), (QStringList{"Command 5", "PortState", "Command 5", "PortState"}));
+        f.sequences.Preparer_Sortie();
+        f.clear();
+        f.sequences.Liberer_Sortie();
+        f.sequences.Liberer_Sortie();
+        QCOMPARE(f.calls(),
+                 (QStringList{"Command 5", "PortState", "Command 2", "Command 5", "PortState"}));
+        QVERIFY(!f.output.isHeld());
+    }
+
+    void messageFieldsInOrder()
+    {
+        OutputFixture f;
+        f.sequences.Preparer_Sortie();
+        f.clear();
+        f.sequences.Envoyer_Message(0xB0, 6, 100, 1536);
+        QCOMPARE(f.calls(),
+                 (QStringList{"Status 176", "Data1 6", "Data2 100", "ExtraWord 1536", "Command 7"}));
+        QCOMPARE(f.sent(), QStringList{"B0 06 64"});
+    }
+
+    void deviceRemovedBetweenSends()
+    {
+        OutputFixture f;
+        f.module.Index_Sortie = 3;
+        f.sequences.Preparer_Sortie();
+        f.sequences.Envoyer_Message(0x90, 60, 64, 1536);
+        f.output.ports().names.pop_back();  // device 2 unplugged
+        f.sequences.Preparer_Sortie();
+        f.sequences.Envoyer_Message(0x80, 60, 0, 0);
+        QCOMPARE(int(f.module.Index_Sortie), 0);
+        QCOMPARE(f.output.portLog.events,
+                 (std::vector<std::string>{"open Port 2", "close Port 2", "open Default"}));
+    }
+
+    void dialogChoiceOpensNothing()
+    {
+        OutputFixture f;
+        f.module.Index_Sortie = 7;  // above the count: not corrected here
+        f.sequences.selectChosenDevice();
+        QCOMPARE(f.calls(), QStringList{"DeviceIndex 6"});
+        QVERIFY(f.output.portLog.events.empty());
+    }
+
+    void errorReport()
+    {
+        OutputFixture f;
+        f.module.Index_Sortie = 5;
+        f.module.Erreur_Sortie();
+        QCOMPARE(int(f.module.Index_Sortie), 0);
+        QCOMPARE(f.reporter.shown, std::vector<std::string>{
+                                       "Tessaline|Erreur sur sortie MIDI. Veuillez relancer l'application."});
+    }
+};
+
+QTEST_APPLESS_MAIN(TestOutputSequences)
+#include "tst_output_sequences.moc"
