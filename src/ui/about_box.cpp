@@ -1,0 +1,61 @@
+#include "ui/about_box.h"
+
+#include "ui/fonts.h"
+#include "ui/twips.h"
+
+#include <QFrame>
+#include <QLabel>
+#include <QMouseEvent>
+
+namespace {
+
+QLabel* label(QWidget* parent, const QString& text, QRect place, Qt::Alignment align, QFont font)
+{
+    auto* l = new QLabel(text, parent);
+    l->setGeometry(place.translated(2, 2));  // inside Picture1's border
+    l->setAlignment(align | Qt::AlignTop);
+    l->setFont(font);
+    l->setAutoFillBackground(true);
+    // Clicks go through to the box, which closes.
+    l->setAttribute(Qt::WA_TransparentForMouseEvents);
+    return l;
+}
+
+}  // namespace
+
+frmSplash::frmSplash(const QString& makerAddress, QWidget* parent)
+    : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint)
+{
+    setModal(true);
+    setFixedSize(twips::px(3735), twips::px(1335));
+    move(twips::px(7560), twips::px(7155));
+
+    Picture1 = new QFrame(this);
+    Picture1->setFrameStyle(QFrame::WinPanel | QFrame::Sunken);
+    Picture1->setGeometry(twips::rect(0, 0, 3735, 1575));
+    Picture1->setAutoFillBackground(true);
+    Picture1->setAttribute(Qt::WA_TransparentForMouseEvents);
+
+    // Created bottom first: where labels overlap, Label7 lies on top.
+    Label1 = label(Picture1, "Tessaline", twips::rect(1120, 0, 2055, 615), Qt::AlignLeft,
+                   fonts::comic(14.25));
+    Label2 = label(Picture1, "par Zemarro", twips::rect(600, 350, 2415, 200), Qt::AlignHCenter,
+                   fonts::comic(8.25));
+    Label3 = label(Picture1, "Le 15/04/24", twips::rect(0, 1080, 1695, 255), Qt::AlignLeft,
+                   fonts::comic(6.75));
+    Label4 = label(Picture1, QString::fromUtf8(kReference), twips::rect(2640, 1080, 1695, 255),
+                   Qt::AlignLeft, fonts::comic(6.75));
+    Label6 = label(Picture1, makerAddress, twips::rect(240, 860, 3255, 270), Qt::AlignHCenter,
+                   fonts::comic(8.25));
+    Label7 = label(Picture1, "Version : V1", twips::rect(600, 580, 2415, 315), Qt::AlignHCenter,
+                   fonts::comic(8.25, true));
+    QPalette blue = Label7->palette();
+    blue.setColor(QPalette::WindowText, QColor(0x00, 0x00, 0xFF));
+    Label7->setPalette(blue);
+}
+
+void frmSplash::mouseReleaseEvent(QMouseEvent* event)
+{
+    event->accept();
+    accept();
+}

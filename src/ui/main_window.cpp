@@ -1,0 +1,211 @@
+#include "ui/main_window.h"
+
+#include "midi_out/error_reporter.h"
+#include "midi_out/module1.h"
+#include "midi_out/options_dialog.h"
+#include "midi_out/output_setting.h"
+#include "ui/about_box.h"
+#include "ui/key_strip.h"
+#include "ui/small_widgets.h"
+#include "ui/twips.h"
+#include "ui/window_stacking.h"
+#include "controllers/controller_list.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QScreen>
+#include <QScrollBar>
+#include <QUrl>
+#include <QWindow>
+
+Tessaline1::Tessaline1(Tessaline1Services services, QWidget* parent)
+    : QMainWindow(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                              Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint),
+      m_services(std::move(services)),
+      m_sequences(m_services.output, m_services.module),
+      m_notes(m_sequences, *this),
+      m_controllers(m_sequences, *this, En_Chargement)
+{
+    m_ui.build(this);
+    QIcon icon(":/images/tessaline_32.png");
+    icon.addFile(":/images/tessaline_64.png");
+    setWindowIcon(icon);
+    setFixedSize(sizeHint());
+    wireKeys();
+    wireControllers();
+    wireShell();
+}
+
+Tessaline1::~Tessaline1() = default;
+
+std::string Tessaline1::channelText() const
+{
+    return m_ui.Label1->text().toStdString();
+}
+
+std::string Tessaline1::velocityText() const
+{
+    return m_ui.Label2->text().toStdString();
+}
+
+void Tessaline1::setOctaveText(const std::string& text)
+{
+    m_ui.Label5->setText(QString::fromStdString(text));
+}
+
+void Tessaline1::focusKeyStrip()
+{
+    m_ui.Picture3->setFocus(Qt::OtherFocusReason);
+}
+
+void Tessaline1::send(const std::function<void()>& handler)
+{
+    try {
+        handler();
+        m_sendFailureShown = false;
+        return;
+    } catch (const std::exception& error) {
+        if (m_sendFailureShown)
+            return;
+        m_sendFailureShown = true;
+        m_services.reporter.showError(Module1::kTitle,
+                                      std::string("Le message MIDI n'a pas pu être envoyé.\n") +
+                                          error.what());
+    } catch (...) {
+        if (!m_sendFailureShown) {
+            m_sendFailureShown = true;
+            m_services.reporter.showError(Module1::kTitle,
+                                          "Le message MIDI n'a pas pu être envoyé.");
+        }
+    }
+}
+
+void Tessaline1::guarded(const std::function<void()>& handler)
+{
+    // Releases and the device update after the dialog: nothing the player
+    // could act on, and the next send reports a device that really failed.
+    try {
+        handler();
+    } catch (...) {
+    }
+}
+
+void Tessaline1::Load()
+{
+    // Start-up puts the window where the user will look for it: centred.
+    if (QScreen* screen = QGuiApplication::primaryScreen()) {
+        QRect frame = frameGeometry();
+        frame.moveCenter(screen->availableGeometry().center());
+        move(frame.topLeft());
+    }
+    hide();
+    QApplication::processEvents();
+    En_Chargement = true;
+    m_services.stacking.Devant(this);
+    m_notes.Maj_Num_Notes();
+    m_services.module.Index_Sortie = output_setting::readAtStartup(m_services.settings);
+    m_ui.Label5->setText("C3");
+    m_notes.Note_Base = 60;
+    m_ui.VScroll4->setValue(3);
+    Maj_Liste_CTRL();
+    try {
+        m_sequences.openAtStartup();
+    } catch (...) {
+        m_services.module.Erreur_Sortie();
+        return;
+    }
+    focusKeyStrip();
+    En_Chargement = false;
+    show();
+    // Shown for the player: take the keyboard at once.
+    raise();
+    activateWindow();
+}
+
+void Tessaline1::Maj_Liste_CTRL()
+{
+    for (auto entry : controller_list::kEntries)
+        m_ui.Combo1->addItem(QString::fromUtf8(entry.data(), static_cast<qsizetype>(entry.size())));
+    m_ui.Combo1->setCurrentIndex(0);
+    m_controllers.entryChosen(m_ui.Combo1->itemText(0).toStdString());
+}
+
+void Tessaline1::activationMoved(QWindow* from, QWindow* to)
+{
+    if (from && from == windowHandle() && to && to != windowHandle())
+        Deactivate();
+}
+
+void Tessaline1::Deactivate()
+{
+    guarded([this] { m_sequences.Liberer_Sortie(); });
+}
+
+void Tessaline1::closeEvent(QCloseEvent* event)
+{
+    guarded([this] { m_sequences.Liberer_Sortie(); });
+    m_services.output.settle();
+    event->accept();
+    // Every other window goes with the main one, the hidden dialog included.
+    QApplication::closeAllWindows();
+    QApplication::quit();
+}
+
+void Tessaline1::wireShell()
+{
+    connect(m_ui.DevantX, &QCheckBox::clicked, this, [this] {
+        if (m_ui.DevantX->isChecked())
+            m_services.stacking.Devant(this);
+        else
+            m_services.stacking.Pas_Devant(this);
+        focusKeyStrip();
+    });
+    connect(m_ui.M_Toujours_Devant, &QAction::triggered, this, [this] {
+        // Qt has already flipped the mark.
+        if (m_ui.M_Toujours_Devant->isChecked())
+            m_services.stacking.Devant(this);
+        else
+            m_services.stacking.Pas_Devant(this);
+    });
+    connect(m_ui.Sortie_MIDI, &QAction::triggered, this, &Tessaline1::Sortie_MIDI_Click);
+    connect(m_ui.M_A_Propos, &QAction::triggered, this, &Tessaline1::M_A_Propos_Click);
+    connect(m_ui.M_Aide, &QAction::triggered, this, &Tessaline1::M_Aide_Click);
+    connect(m_ui.M_Quitter, &QAction::triggered, this, &QWidget::close);
+    connect(qApp, &QGuiApplication::focusWindowChanged, this,
+            [this, previous = QPointer<QWindow>()](QWindow* now) mutable {
+                activationMoved(previous, now);
+                previous = now;
+            });
+}
+
+void Tessaline1::Sortie_MIDI_Click()
+{
+    m_services.stacking.Pas_Devant(this);
+    if (!m_options)
+        m_options = new Options(m_services.module, m_services.settings,
+                                m_services.makeDialogOutput(), this);
+    m_options->exec();
+    guarded([this] { m_sequences.selectChosenDevice(); });
+    if (m_ui.M_Toujours_Devant->isChecked())
+        m_services.stacking.Devant(this);
+}
+
+void Tessaline1::M_A_Propos_Click()
+{
+    m_services.stacking.Pas_Devant(this);
+    {
+        frmSplash about(QString::fromLatin1(kMakerAddress), this);
+        about.exec();
+    }
+    if (m_ui.DevantX->isChecked())
+        m_services.stacking.Devant(this);
+}
+
+void Tessaline1::M_Aide_Click()
+{
+    if (m_services.openUrl)
+        m_services.openUrl(QUrl(QString::fromLatin1(kMakerAddress)));
+}

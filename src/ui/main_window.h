@@ -1,0 +1,98 @@
+#pragma once
+
+#include "controllers/controllers.h"
+#include "midi_out/options_dialog.h"
+#include "midi_out/output_sequences.h"
+#include "notes/keyboard_notes.h"
+#include "notes/keyboard_view.h"
+#include "ui/main_window_layout.h"
+
+#include <QMainWindow>
+#include <QPointer>
+
+#include <functional>
+#include <memory>
+
+class ErrorReporter;
+class MidiOutput;
+class Module1;
+class QUrl;
+class QWindow;
+class SettingsStore;
+class WindowStacking;
+
+// What the main window is given rather than makes, so that a test can hand
+// in fakes: its output, the shared module, the settings, the stacking
+// layer, the message box, how the dialog gets its own output, how a web
+// address is opened.
+struct Tessaline1Services {
+    MidiOutput& output;
+    Module1& module;
+    SettingsStore& settings;
+    WindowStacking& stacking;
+    ErrorReporter& reporter;
+    std::function<std::unique_ptr<MidiOutput>()> makeDialogOutput;
+    std::function<void(const QUrl&)> openUrl;
+};
+
+// The main window: owns all playing state and wires the controls of its
+// layout to the keyboard, controller and output logic. Start-up is Load().
+// No exception leaves an event handler: a failed send is reported once, and
+// again only after a send has worked in between.
+class Tessaline1 : public QMainWindow, public KeyboardView {
+    Q_OBJECT
+public:
+    static constexpr const char* kMakerAddress = "https://www.zemarro.fr/tessaline/";
+
+    explicit Tessaline1(Tessaline1Services services, QWidget* parent = nullptr);
+    ~Tessaline1() override;
+
+    // The start-up sequence; on a failure of the output it reports once and
+    // stops where it failed, leaving the window on screen.
+    void Load();
+
+    bool En_Chargement = false;
+
+    MainWindowLayout& ui() { return m_ui; }
+    KeyboardNotes& notes() { return m_notes; }
+    Controllers& controllers() { return m_controllers; }
+    OutputSequences& sequences() { return m_sequences; }
+    Options* optionsDialog() const { return m_options; }
+
+    // KeyboardView
+    std::string channelText() const override;
+    std::string velocityText() const override;
+    void setOctaveText(const std::string& text) override;
+    void focusKeyStrip() override;
+
+    // The activation moved from `from` to `to` (either may be null: no
+    // window of this program).
+    void activationMoved(QWindow* from, QWindow* to);
+
+    void Sortie_MIDI_Click();
+    void M_A_Propos_Click();
+    void M_Aide_Click();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void wireKeys();
+    void wireControllers();
+    void wireShell();
+    void Maj_Liste_CTRL();
+    void Deactivate();
+
+    // Runs a handler that sends; a failure is reported, not thrown.
+    void send(const std::function<void()>& handler);
+    // Runs a handler whose failure is not worth telling the player.
+    void guarded(const std::function<void()>& handler);
+
+    Tessaline1Services m_services;
+    MainWindowLayout m_ui;
+    OutputSequences m_sequences;
+    KeyboardNotes m_notes;
+    Controllers m_controllers;
+    QPointer<Options> m_options;
+    bool m_sendFailureShown = false;
+};

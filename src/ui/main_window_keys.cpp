@@ -1,0 +1,35 @@
+// The main window's keys, key-capture strip and selectors.
+#include "ui/key_strip.h"
+#include "ui/main_window.h"
+#include "ui/piano_key.h"
+#include "ui/small_widgets.h"
+
+#include <QScrollBar>
+
+void Tessaline1::wireKeys()
+{
+    for (PianoKey* key : m_ui.Command1) {
+        connect(key, &PianoKey::keyPressed, this,
+                [this](int i) { send([&] { m_notes.mousePress(i); }); });
+        connect(key, &PianoKey::keyReleased, this,
+                [this](int i) { send([&] { m_notes.mouseRelease(i); }); });
+    }
+    connect(m_ui.Picture3, &KeyStrip::keyDown, this,
+            [this](std::int16_t code) { send([&] { m_notes.keyPress(code); }); });
+    connect(m_ui.Picture3, &KeyStrip::keyUp, this,
+            [this](std::int16_t code) { send([&] { m_notes.keyRelease(code); }); });
+
+    // The channel label keeps the plain form and the focus stays on the
+    // selector; the velocity label takes a leading blank and hands the
+    // keyboard back at once.
+    connect(m_ui.VScroll1, &QScrollBar::valueChanged, this,
+            [this](int value) { m_ui.Label1->setText(QString::number(value)); });
+    connect(m_ui.VScroll2, &QScrollBar::valueChanged, this, [this](int value) {
+        m_ui.Label2->setText(" " + QString::number(value));
+        focusKeyStrip();
+    });
+    connect(m_ui.VScroll4, &QScrollBar::valueChanged, this,
+            [this](int value) { m_notes.octaveChanged(value); });
+    for (ValueLabel* label : {m_ui.Label1, m_ui.Label2, m_ui.Label5})
+        connect(label, &ValueLabel::mouseReleased, this, [this] { focusKeyStrip(); });
+}

@@ -1,0 +1,227 @@
+#include "ui/main_window_layout.h"
+
+#include "notes/key_map.h"
+#include "ui/fonts.h"
+#include "ui/key_strip.h"
+#include "ui/piano_key.h"
+#include "ui/small_widgets.h"
+#include "ui/twips.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QMainWindow>
+#include <QMenuBar>
+#include <QScrollBar>
+#include <QToolButton>
+
+namespace {
+
+const QColor kWindowBack(0xB5, 0xAB, 0xF8);
+const QColor kPanelBack(0x80, 0x80, 0xFF);
+const QColor kValueBack(0xFF, 0xFF, 0xC0);
+const QColor kLetterText(0xFF, 0xFF, 0x00);
+const QColor kBlackKey(0x00, 0x00, 0x00);
+
+void paint(QWidget* widget, const QColor& back, const QColor& text = QColor())
+{
+    QPalette palette = widget->palette();
+    palette.setColor(QPalette::Window, back);
+    palette.setColor(QPalette::Base, back);
+    palette.setColor(QPalette::Button, back);
+    if (text.isValid()) {
+        palette.setColor(QPalette::WindowText, text);
+        palette.setColor(QPalette::Text, text);
+        palette.setColor(QPalette::ButtonText, text);
+    }
+    widget->setPalette(palette);
+    widget->setAutoFillBackground(true);
+}
+
+// A child's place is measured from its parent's inner corner, inside any
+// frame the parent draws.
+void place(QWidget* widget, int left, int top, int width, int height)
+{
+    QRect r = twips::rect(left, top, width, height);
+    if (auto* frame = qobject_cast<QFrame*>(widget->parentWidget()))
+        r.translate(frame->frameWidth(), frame->frameWidth());
+    widget->setGeometry(r);
+}
+
+QFrame* panel(QWidget* parent, bool sunken)
+{
+    auto* frame = new QFrame(parent);
+    if (sunken)
+        frame->setFrameStyle(QFrame::WinPanel | QFrame::Sunken);
+    paint(frame, kPanelBack);
+    frame->setFocusPolicy(Qt::StrongFocus);  // picture boxes are tab stops
+    return frame;
+}
+
+QScrollBar* selector(QWidget* parent, int minimum, int maximum, int value)
+{
+    auto* bar = new QScrollBar(Qt::Vertical, parent);
+    bar->setRange(minimum, maximum);
+    bar->setValue(value);
+    bar->setSingleStep(1);
+    bar->setPageStep(1);
+    // The top end is the highest value: the upper arrow and the Up key raise it.
+    bar->setInvertedAppearance(true);
+    bar->setInvertedControls(true);
+    bar->setFocusPolicy(Qt::StrongFocus);
+    return bar;
+}
+
+ValueLabel* valueLabel(QWidget* parent, const QString& text)
+{
+    auto* label = new ValueLabel(text, parent);
+    label->setAlignment(Qt::AlignCenter);
+    label->setFrameStyle(QFrame::Box | QFrame::Plain);
+    label->setLineWidth(1);
+    label->setFont(fonts::arial(8.25));
+    paint(label, kValueBack);
+    return label;
+}
+
+struct LetterPlace {
+    int label;  // Label3 index
+    const char* caption;
+    int left;
+    int top;
+    int width;
+};
+
+// Above each key, the computer key that plays it; black keys' letters sit
+// higher and are cut by the strip's edge.
+constexpr LetterPlace kLetters[] = {
+    {20, "Q", 0, 100, 105},    {1, "Z", 150, -30, 105},   {2, "S", 280, 100, 105},
+    {3, "E", 420, -30, 105},   {4, "D", 585, 100, 105},   {5, "F", 750, 100, 105},
+    {6, "T", 885, -30, 105},   {7, "G", 1005, 100, 105},  {8, "Y", 1125, -30, 105},
+    {9, "H", 1245, 100, 105},  {10, "U", 1365, -30, 105}, {11, "J", 1530, 100, 105},
+    {12, "K", 1710, 100, 105}, {13, "O", 1845, -30, 105}, {14, "L", 1995, 100, 105},
+    {15, "P", 2100, -30, 105}, {16, "M", 2235, 100, 150}, {17, "ù", 2430, 100, 150},
+    {18, "$", 2565, -30, 150}, {19, " *", 2700, 130, 105},
+};
+
+constexpr int kKeyLeft[20] = {0,    120,  240,  360,  480,  720,  840,  960,  1080, 1200,
+                              1320, 1440, 1680, 1800, 1920, 2040, 2160, 2400, 2520, 2640};
+
+}  // namespace
+
+// The pictures live in this static library's resources.
+static void initImages()
+{
+    Q_INIT_RESOURCE(images);
+}
+
+void MainWindowLayout::build(QMainWindow* window)
+{
+    initImages();
+    window->setWindowTitle("Tessaline");
+    auto* content = new QWidget(window);
+    paint(content, kWindowBack);
+    content->setFixedSize(twips::px(2970), twips::px(2565));
+    window->setCentralWidget(content);
+
+    // Created bottom first, so that each later sibling lies above.
+    Picture1 = panel(content, false);
+    place(Picture1, 0, 450, 3570, 1845);
+    Picture2 = panel(content, true);
+    place(Picture2, 0, 0, 4050, 450);
+    Picture5 = panel(content, true);
+    place(Picture5, 0, 2160, 3615, 495);
+
+    // Top bar: the labels lie on the panel's surface, under the controls.
+    Label1 = valueLabel(Picture2, "1");
+    place(Label1, 190, 0, 300, 375);
+    Label2 = valueLabel(Picture2, "64");
+    place(Label2, 680, 0, 360, 375);
+    Label5 = valueLabel(Picture2, "C1");
+    place(Label5, 1210, 0, 330, 375);
+    VScroll2 = selector(Picture2, 0, 127, 64);
+    place(VScroll2, 500, 0, 200, 375);
+    VScroll1 = selector(Picture2, 1, 16, 1);
+    place(VScroll1, 0, 0, 200, 375);
+    VScroll4 = selector(Picture2, 0, 6, 0);
+    place(VScroll4, 1040, 0, 200, 375);
+    DevantX = new QCheckBox("Devant", Picture2);
+    DevantX->setFont(fonts::arial(8.25, true));
+    DevantX->setChecked(true);
+    paint(DevantX, kPanelBack, kValueBack);
+    place(DevantX, 1590, 60, 1455, 255);
+    Command2 = new QToolButton(Picture2);
+    Command2->setIcon(QIcon(":/images/all_notes_off.png"));
+    Command2->setIconSize(QSize(21, 21));
+    Command2->setToolTip("All notes off on All channels");
+    Command2->setFocusPolicy(Qt::StrongFocus);
+    place(Command2, 2550, 0, 375, 375);
+
+    // Key area: the key panel covers the strip's lowest edge.
+    Picture3 = new KeyStrip(Picture1);
+    Picture3->setFrameStyle(QFrame::WinPanel | QFrame::Sunken);
+    paint(Picture3, kPanelBack);
+    place(Picture3, 0, 0, 2950, 375);
+    Picture4 = panel(Picture1, true);
+    place(Picture4, 0, 360, 2950, 1455);
+
+    // The last label created lies on top: Label3(20) above Label3(19) ... (1).
+    for (int k = 1; k <= 20; ++k) {
+        for (const LetterPlace& letter : kLetters) {
+            if (letter.label != k)
+                continue;
+            auto* label = new QLabel(QString::fromUtf8(letter.caption), Picture3);
+            label->setFont(fonts::arial(8.25));
+            label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+            paint(label, kPanelBack, kLetterText);
+            place(label, letter.left, letter.top, letter.width, 255);
+            Label3[static_cast<std::size_t>(k)] = label;
+        }
+    }
+
+    // Created bottom first: the black keys lie above every white key, and
+    // of two overlapping white keys the lower-numbered one lies above
+    // (key 2 above key 0).
+    const QPixmap face(":/images/key_face.png");
+    for (int i : {19, 17, 16, 14, 12, 11, 9, 7, 5, 4, 0, 2, 18, 15, 13, 10, 8, 6, 3, 1}) {
+        const bool black = key_map::isBlack(i);
+        auto* key = black ? new PianoKey(i, kBlackKey, QPixmap(), Picture4)
+                          : new PianoKey(i, kWindowBack, face, Picture4);
+        place(key, kKeyLeft[i], 0, black ? 200 : 255, black ? 735 : 1400);
+        Command1[static_cast<std::size_t>(i)] = key;
+    }
+
+    // Bottom bar: the list and slider belong to the window and lie above it.
+    Slider1 = new ControllerSlider(content);
+    place(Slider1, 1455, 2180, 1515, 400);
+    Combo1 = new QComboBox(content);
+    Combo1->setEditable(true);
+    Combo1->setInsertPolicy(QComboBox::NoInsert);
+    Combo1->setEditText("Combo1");
+    Combo1->setFont(fonts::verdana(8.25));
+    paint(Combo1, kValueBack);
+    place(Combo1, 0, 2180, 1455, 315);
+
+    // Tab order.
+    QList<QWidget*> order = {Picture1, Picture2, VScroll2, VScroll1, VScroll4, Picture3, Picture4};
+    for (int i : {18, 15, 13, 12, 10, 8, 6, 5, 3, 1, 0, 2, 4, 7, 9, 11, 14, 16, 17, 19})
+        order << Command1[static_cast<std::size_t>(i)];
+    order << Slider1 << Combo1 << Picture5 << DevantX << Command2;
+    for (qsizetype i = 1; i < order.size(); ++i)
+        QWidget::setTabOrder(order[i - 1], order[i]);
+
+    // Menus. The hidden entries are never offered.
+    M_Fichiers = window->menuBar()->addMenu("Fichiers");
+    M_Toujours_Devant = M_Fichiers->addAction("Toujours Devant");
+    M_Toujours_Devant->setCheckable(true);
+    M_Toujours_Devant->setChecked(true);
+    M_Toujours_Devant->setVisible(false);
+    M_Tiret3 = M_Fichiers->addSeparator();
+    M_Tiret3->setVisible(false);
+    Sortie_MIDI = M_Fichiers->addAction("Sortie MIDI");
+    M_Tiret4 = M_Fichiers->addSeparator();
+    M_Quitter = M_Fichiers->addAction("Quitter");
+    M_Interro = window->menuBar()->addMenu("?");
+    M_Aide = M_Interro->addAction("Aide");
+    M_Tiret5 = M_Interro->addSeparator();
+    M_A_Propos = M_Interro->addAction("A Propos de ..");
+}

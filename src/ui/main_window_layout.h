@@ -1,0 +1,57 @@
+#pragma once
+
+#include <array>
+
+class ControllerSlider;
+class KeyStrip;
+class PianoKey;
+class QAction;
+class QCheckBox;
+class QComboBox;
+class QFrame;
+class QLabel;
+class QMainWindow;
+class QMenu;
+class QScrollBar;
+class QToolButton;
+class ValueLabel;
+
+// Every control of the main window, built and placed as the window shows
+// them; behaviour is wired elsewhere. Arrays keep the controls' own
+// numbering: Command1[0..19] are the keys, Label3[1..20] the letters.
+struct MainWindowLayout {
+    QFrame* Picture1 = nullptr;  // key area
+    QFrame* Picture2 = nullptr;  // top bar
+    KeyStrip* Picture3 = nullptr;
+    QFrame* Picture4 = nullptr;  // key panel
+    QFrame* Picture5 = nullptr;  // bottom bar
+
+    QScrollBar* VScroll1 = nullptr;  // channel
+    QScrollBar* VScroll2 = nullptr;  // velocity
+    QScrollBar* VScroll4 = nullptr;  // octave
+    ValueLabel* Label1 = nullptr;
+    ValueLabel* Label2 = nullptr;
+    ValueLabel* Label5 = nullptr;
+    QCheckBox* DevantX = nullptr;
+    QToolButton* Command2 = nullptr;
+
+    std::array<PianoKey*, 20> Command1{};
+    std::array<QLabel*, 21> Label3{};  // [0] unused
+
+    QComboBox* Combo1 = nullptr;
+    ControllerSlider* Slider1 = nullptr;
+
+    QMenu* M_Fichiers = nullptr;
+    QAction* M_Toujours_Devant = nullptr;
+    QAction* M_Tiret3 = nullptr;
+    QAction* Sortie_MIDI = nullptr;
+    QAction* M_Tiret4 = nullptr;
+    QAction* M_Quitter = nullptr;
+    QMenu* M_Interro = nullptr;
+    QAction* M_Aide = nullptr;
+    QAction* M_Tiret5 = nullptr;
+    QAction* M_A_Propos = nullptr;
+
+    // Builds everything into `window`, which gets its fixed size.
+    void build(QMainWindow* window);
+};

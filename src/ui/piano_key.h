@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QAbstractButton>
+#include <QColor>
+#include <QPixmap>
+
+// One key of the on-screen keyboard. Any mouse button plays it. Every press
+// is answered by a release on the same key: Qt sends the release to the
+// pressed widget wherever the pointer goes, and a press cut short by the
+// window losing the mouse is released here.
+class PianoKey : public QAbstractButton {
+    Q_OBJECT
+public:
+    PianoKey(int index, QColor face, QPixmap picture, QWidget* parent = nullptr);
+
+    int index() const { return m_index; }
+    bool isDown() const { return m_buttons != 0; }
+
+signals:
+    void keyPressed(int index);
+    void keyReleased(int index);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    bool event(QEvent* event) override;
+
+private:
+    void releaseAll();
+
+    int m_index;
+    QColor m_face;
+    QPixmap m_picture;
+    Qt::MouseButtons m_buttons;
+};

@@ -1,0 +1,33 @@
+#include "ui/small_widgets.h"
+
+#include <QMouseEvent>
+
+void ValueLabel::mousePressEvent(QMouseEvent* event)
+{
+    event->accept();  // so that the release comes back here
+}
+
+void ValueLabel::mouseReleaseEvent(QMouseEvent* event)
+{
+    event->accept();
+    emit mouseReleased();
+}
+
+ControllerSlider::ControllerSlider(QWidget* parent) : QSlider(Qt::Horizontal, parent)
+{
+    setRange(0, 127);
+    setFocusPolicy(Qt::StrongFocus);
+}
+
+void ControllerSlider::mousePressEvent(QMouseEvent* event)
+{
+    QSlider::mousePressEvent(event);
+    event->accept();
+}
+
+void ControllerSlider::mouseReleaseEvent(QMouseEvent* event)
+{
+    QSlider::mouseReleaseEvent(event);
+    event->accept();
+    emit mouseReleased();
+}
