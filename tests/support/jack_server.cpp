@@ -82,7 +82,10 @@ bool JackServer::running() const
     return m_process && m_process->state() == QProcess::Running;
 }
 
-MidiRecorder::MidiRecorder(QString client) : m_client(std::move(client)) {}
+MidiRecorder::MidiRecorder(QString client, QString tool, QStringList sources)
+    : m_client(std::move(client)), m_tool(std::move(tool)), m_sources(std::move(sources))
+{
+}
 
 MidiRecorder::~MidiRecorder()
 {
@@ -94,8 +97,8 @@ bool MidiRecorder::start(QString* why)
     m_events.clear();
     m_partial.clear();
     m_process = std::make_unique<QProcess>();
-    startChild(*m_process, QCoreApplication::applicationDirPath() + "/jack_midi_recorder",
-               {m_client});
+    startChild(*m_process, QCoreApplication::applicationDirPath() + "/" + m_tool,
+               QStringList{m_client} + m_sources);
     const QDeadlineTimer deadline(10000);
     while (!deadline.hasExpired()) {
         if (m_process->canReadLine() || m_process->waitForReadyRead(100)) {

@@ -29,10 +29,13 @@ private:
     std::unique_ptr<QProcess> m_process;
 };
 
-// The project's JACK MIDI recorder, as a child process.
+// One of the project's JACK recorders as a child process: by default the
+// MIDI recorder ("90 3C 40" a line), or the audio one ("sound 0.12" lines)
+// with the ports it should listen to.
 class MidiRecorder {
 public:
-    explicit MidiRecorder(QString client = "recorder");
+    explicit MidiRecorder(QString client = "recorder", QString tool = "jack_midi_recorder",
+                          QStringList sources = {});
     ~MidiRecorder();
 
     // Starts it and waits (bounded) for its port.
@@ -48,6 +51,8 @@ private:
     void readPending();
 
     QString m_client;
+    QString m_tool;
+    QStringList m_sources;
     std::unique_ptr<QProcess> m_process;
     QByteArray m_partial;
     QStringList m_events;

@@ -1,0 +1,82 @@
+#include "midi_out/general_midi_synth.h"
+
+#include "midi_out/midi_output_error.h"
+
+#include <fluidsynth.h>
+
+#include <unistd.h>
+
+namespace {
+
+void quiet(int, const char*, void*) {}
+
+}  // namespace
+
+std::vector<std::string> GeneralMidiSynth::defaultSoundFonts()
+{
+    return {"/usr/share/sounds/sf2/default-GM.sf2", "/usr/share/sounds/sf2/TimGM6mb.sf2"};
+}
+
+GeneralMidiSynth::GeneralMidiSynth(const std::vector<std::string>& soundFonts, double sampleRate)
+{
+    // FluidSynth reports on stderr; failures reach the user through the
+    // exception below instead.
+    for (int level : {FLUID_PANIC, FLUID_ERR, FLUID_WARN, FLUID_INFO, FLUID_DBG})
+        fluid_set_log_function(level, quiet, nullptr);
+
+    m_settings = new_fluid_settings();
+    fluid_settings_setnum(m_settings, "synth.sample-rate", sampleRate);
+    fluid_settings_setint(m_settings, "synth.dynamic-sample-loading", 1);
+    fluid_settings_setint(m_settings, "synth.midi-channels", 16);
+    fluid_settings_setint(m_settings, "synth.cpu-cores", 1);
+    m_synth = new_fluid_synth(m_settings);
+    if (!m_synth) {
+        delete_fluid_settings(m_settings);
+        throw MidiOutputError("Le synthétiseur intégré ne peut pas démarrer.");
+    }
+    for (const std::string& path : soundFonts) {
+        if (::access(path.c_str(), R_OK) != 0)
+            continue;
+        if (fluid_synth_sfload(m_synth, path.c_str(), 1) != FLUID_FAILED) {
+            m_soundFont = path;
+            return;
+        }
+    }
+    delete_fluid_synth(m_synth);
+    delete_fluid_settings(m_settings);
+    throw MidiOutputError("Aucune banque de sons General MIDI n'a été trouvée "
+                          "(paquet timgm6mb-soundfont).");
+}
+
+GeneralMidiSynth::~GeneralMidiSynth()
+{
+    delete_fluid_synth(m_synth);
+    delete_fluid_settings(m_settings);
+}
+
+void GeneralMidiSynth::play(const unsigned char* bytes, std::size_t size)
+{
+    if (size < 2)
+        return;
+    const int channel = bytes[0] & 0x0F;
+    const int data1 = bytes[1];
+    const int data2 = size > 2 ? bytes[2] : 0;
+    switch (bytes[0] & 0xF0) {
+    case 0x80: fluid_synth_noteoff(m_synth, channel, data1); break;
+    case 0x90:
+        // FluidSynth takes velocity 0 as a Note Off, as MIDI does.
+        fluid_synth_noteon(m_synth, channel, data1, data2);
+        break;
+    case 0xA0: fluid_synth_key_pressure(m_synth, channel, data1, data2); break;
+    case 0xB0: fluid_synth_cc(m_synth, channel, data1, data2); break;
+    case 0xC0: fluid_synth_program_change(m_synth, channel, data1); break;
+    case 0xD0: fluid_synth_channel_pressure(m_synth, channel, data1); break;
+    case 0xE0: fluid_synth_pitch_bend(m_synth, channel, data1 | (data2 << 7)); break;
+    default: break;
+    }
+}
+
+void GeneralMidiSynth::render(float* out, int frames)
+{
+    fluid_synth_write_float(m_synth, frames, out, 0, 2, out, 1, 2);
+}

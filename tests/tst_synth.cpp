@@ -1,0 +1,148 @@
+// The built-in synthesizer, rendered in memory: the right pitch, a decay
+// after the Note Off, silence from volume 0 and from all notes off, and a
+// clear failure without a SoundFont or an audio output.
+#include "midi_out/general_midi_synth.h"
+#include "midi_out/midi_output_error.h"
+#include "midi_out/synth_backend.h"
+
+#include <QtTest>
+
+#include <cmath>
+#include <numbers>
+#include <vector>
+
+namespace {
+
+constexpr double kRate = 48000;
+
+// Renders `seconds` of the left channel.
+std::vector<float> render(GeneralMidiSynth& synth, double seconds)
+{
+    const int frames = static_cast<int>(seconds * kRate);
+    std::vector<float> stereo(static_cast<std::size_t>(frames) * 2);
+    synth.render(stereo.data(), frames);
+    std::vector<float> left(static_cast<std::size_t>(frames));
+    for (int i = 0; i < frames; ++i)
+        left[static_cast<std::size_t>(i)] = stereo[static_cast<std::size_t>(2 * i)];
+    return left;
+}
+
+double rms(const std::vector<float>& samples)
+{
+    double sum = 0;
+    for (float s : samples)
+        sum += double(s) * s;
+    return std::sqrt(sum / double(samples.size()));
+}
+
+// Power of one frequency (Goertzel), normalised by length.
+double power(const std::vector<float>& samples, double hz)
+{
+    const double w = 2 * std::numbers::pi * hz / kRate;
+    const double coefficient = 2 * std::cos(w);
+    double s1 = 0, s2 = 0;
+    for (float x : samples) {
+        const double s0 = x + coefficient * s1 - s2;
+        s2 = s1;
+        s1 = s0;
+    }
+    const double p = s1 * s1 + s2 * s2 - coefficient * s1 * s2;
+    return p / (double(samples.size()) * double(samples.size()));
+}
+
+void send(GeneralMidiSynth& synth, std::initializer_list<unsigned char> bytes)
+{
+    const std::vector<unsigned char> message(bytes);
+    synth.play(message.data(), message.size());
+}
+
+}  // namespace
+
+class TestSynth : public QObject {
+    Q_OBJECT
+private slots:
+    void fundamental_data()
+    {
+        QTest::addColumn<int>("note");
+        QTest::addColumn<double>("hz");
+        QTest::newRow("middle C") << 60 << 261.63;
+        QTest::newRow("A 440") << 69 << 440.0;
+    }
+    void fundamental()
+    {
+        QFETCH(int, note);
+        QFETCH(double, hz);
+        GeneralMidiSynth synth;
+        send(synth, {0x90, static_cast<unsigned char>(note), 100});
+        const auto sound = render(synth, 0.5);
+        // A piano's strongest partial may be the second; the fundamental
+        // must stand well above the frequencies a semitone either side.
+        const double at = power(sound, hz);
+        const double below = power(sound, hz / std::pow(2.0, 1.0 / 12));
+        const double above = power(sound, hz * std::pow(2.0, 1.0 / 12));
+        QVERIFY2(at > 20 * below && at > 20 * above,
+                 qPrintable(QString("power at %1 Hz: %2, a semitone below: %3, above: %4")
+                                .arg(hz).arg(at).arg(below).arg(above)));
+    }
+
+    void decaysAfterNoteOff()
+    {
+        GeneralMidiSynth synth;
+        send(synth, {0x90, 60, 100});
+        const double held = rms(render(synth, 0.3));
+        send(synth, {0x80, 60, 0});
+        render(synth, 1.5);
+        const double after = rms(render(synth, 0.3));
+        QVERIFY2(held > 0.001, qPrintable(QString("no sound: %1").arg(held)));
+        QVERIFY2(after < held / 20, qPrintable(QString("%1 then %2").arg(held).arg(after)));
+    }
+
+    void volumeZeroSilences()
+    {
+        GeneralMidiSynth synth;
+        send(synth, {0x90, 60, 100});
+        const double held = rms(render(synth, 0.2));
+        QVERIFY(held > 0.001);
+        send(synth, {0xB0, 7, 0});
+        render(synth, 0.2);
+        // The note still plays, 40 dB down or more: what is left is the
+        // reverb's tail.
+        const double after = rms(render(synth, 0.2));
+        QVERIFY2(after < held / 100, qPrintable(QString("%1 then %2").arg(held).arg(after)));
+    }
+
+    void allNotesOffSilencesEverything()
+    {
+        GeneralMidiSynth synth;
+        for (unsigned char channel : {0, 3, 9, 15})
+            for (unsigned char note : {36, 60, 72})
+                send(synth, {static_cast<unsigned char>(0x90 | channel), note, 120});
+        QVERIFY(rms(render(synth, 0.2)) > 0.001);
+        for (int channel = 0; channel < 16; ++channel)
+            for (int note = 0; note < 128; ++note)
+                send(synth, {static_cast<unsigned char>(0x80 + channel),
+                             static_cast<unsigned char>(note), 0});
+        render(synth, 2.5);
+        QVERIFY(rms(render(synth, 0.3)) < 1e-4);
+    }
+
+    void missingSoundFontFails()
+    {
+        QVERIFY_THROWS_EXCEPTION(MidiOutputError, GeneralMidiSynth({"/nonexistent/none.sf2"}));
+        SynthBackend synth({"/nonexistent/none.sf2"});
+        QVERIFY_THROWS_EXCEPTION(MidiOutputError, synth.open(SynthBackend::kName));
+        QVERIFY(!synth.isOpen());
+    }
+
+    void noAudioOutputFails()
+    {
+        SynthBackend synth({}, {"no-such-driver"});
+        QVERIFY_THROWS_EXCEPTION(MidiOutputError, synth.open(SynthBackend::kName));
+        QVERIFY(!synth.isOpen());
+        const unsigned char note[] = {0x90, 60, 64};
+        QVERIFY_THROWS_EXCEPTION(MidiOutputError, synth.send(note, 3));
+    }
+};
+
+QTEST_APPLESS_MAIN(TestSynth)
+#include "tst_synth.moc"
