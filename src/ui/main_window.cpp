@@ -109,7 +109,7 @@ void Tessaline1::Load()
     m_services.module.Index_Sortie = output_setting::readAtStartup(m_services.settings);
     m_ui.Label5->setText("C3");
     m_notes.Note_Base = 60;
-    m_ui.VScroll4->setValue(3);
+    m_ui.VScroll4->setSelectorValue(3);
     Maj_Liste_CTRL();
     try {
         m_sequences.openAtStartup();
@@ -121,7 +121,6 @@ void Tessaline1::Load()
     En_Chargement = false;
     show();
     // Shown for the player: take the keyboard at once.
-    raise();
     activateWindow();
 }
 

@@ -22,13 +22,13 @@ void Tessaline1::wireKeys()
     // The channel label keeps the plain form and the focus stays on the
     // selector; the velocity label takes a leading blank and hands the
     // keyboard back at once.
-    connect(m_ui.VScroll1, &QScrollBar::valueChanged, this,
+    connect(m_ui.VScroll1, &Selector::selectorChanged, this,
             [this](int value) { m_ui.Label1->setText(QString::number(value)); });
-    connect(m_ui.VScroll2, &QScrollBar::valueChanged, this, [this](int value) {
+    connect(m_ui.VScroll2, &Selector::selectorChanged, this, [this](int value) {
         m_ui.Label2->setText(" " + QString::number(value));
         focusKeyStrip();
     });
-    connect(m_ui.VScroll4, &QScrollBar::valueChanged, this,
+    connect(m_ui.VScroll4, &Selector::selectorChanged, this,
             [this](int value) { m_notes.octaveChanged(value); });
     for (ValueLabel* label : {m_ui.Label1, m_ui.Label2, m_ui.Label5})
         connect(label, &ValueLabel::mouseReleased, this, [this] { focusKeyStrip(); });

@@ -58,20 +58,6 @@ QFrame* panel(QWidget* parent, bool sunken)
     return frame;
 }
 
-QScrollBar* selector(QWidget* parent, int minimum, int maximum, int value)
-{
-    auto* bar = new QScrollBar(Qt::Vertical, parent);
-    bar->setRange(minimum, maximum);
-    bar->setValue(value);
-    bar->setSingleStep(1);
-    bar->setPageStep(1);
-    // The top end is the highest value: the upper arrow and the Up key raise it.
-    bar->setInvertedAppearance(true);
-    bar->setInvertedControls(true);
-    bar->setFocusPolicy(Qt::StrongFocus);
-    return bar;
-}
-
 ValueLabel* valueLabel(QWidget* parent, const QString& text)
 {
     auto* label = new ValueLabel(text, parent);
@@ -138,11 +124,11 @@ void MainWindowLayout::build(QMainWindow* window)
     place(Label2, 680, 0, 360, 375);
     Label5 = valueLabel(Picture2, "C1");
     place(Label5, 1210, 0, 330, 375);
-    VScroll2 = selector(Picture2, 0, 127, 64);
+    VScroll2 = new Selector(0, 127, 64, Picture2);
     place(VScroll2, 500, 0, 200, 375);
-    VScroll1 = selector(Picture2, 1, 16, 1);
+    VScroll1 = new Selector(1, 16, 1, Picture2);
     place(VScroll1, 0, 0, 200, 375);
-    VScroll4 = selector(Picture2, 0, 6, 0);
+    VScroll4 = new Selector(0, 6, 0, Picture2);
     place(VScroll4, 1040, 0, 200, 375);
     DevantX = new QCheckBox("Devant", Picture2);
     DevantX->setFont(fonts::arial(8.25, true));

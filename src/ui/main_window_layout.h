@@ -12,7 +12,7 @@ class QFrame;
 class QLabel;
 class QMainWindow;
 class QMenu;
-class QScrollBar;
+class Selector;
 class QToolButton;
 class ValueLabel;
 
@@ -26,9 +26,9 @@ struct MainWindowLayout {
     QFrame* Picture4 = nullptr;  // key panel
     QFrame* Picture5 = nullptr;  // bottom bar
 
-    QScrollBar* VScroll1 = nullptr;  // channel
-    QScrollBar* VScroll2 = nullptr;  // velocity
-    QScrollBar* VScroll4 = nullptr;  // octave
+    Selector* VScroll1 = nullptr;  // channel
+    Selector* VScroll2 = nullptr;  // velocity
+    Selector* VScroll4 = nullptr;  // octave
     ValueLabel* Label1 = nullptr;
     ValueLabel* Label2 = nullptr;
     ValueLabel* Label5 = nullptr;

@@ -31,3 +31,14 @@ void ControllerSlider::mouseReleaseEvent(QMouseEvent* event)
     event->accept();
     emit mouseReleased();
 }
+
+Selector::Selector(int minimum, int maximum, int value, QWidget* parent)
+    : QScrollBar(Qt::Vertical, parent)
+{
+    setRange(-maximum, -minimum);
+    setValue(-value);
+    setSingleStep(1);
+    setPageStep(1);
+    setFocusPolicy(Qt::StrongFocus);
+    connect(this, &QScrollBar::valueChanged, this, [this](int v) { emit selectorChanged(-v); });
+}

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QLabel>
+#include <QScrollBar>
 #include <QSlider>
 
 // A value label that reports the release of any mouse button on it.
@@ -26,4 +27,17 @@ signals:
 protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
+};
+
+// A vertical selector whose top end is its highest value: the upper arrow,
+// the Up key and a click above the thumb raise it. QScrollBar puts its
+// minimum at the top whatever it is told, so it holds the negated value.
+class Selector : public QScrollBar {
+    Q_OBJECT
+public:
+    Selector(int minimum, int maximum, int value, QWidget* parent = nullptr);
+    int selectorValue() const { return -value(); }
+    void setSelectorValue(int v) { setValue(-v); }
+signals:
+    void selectorChanged(int value);
 };

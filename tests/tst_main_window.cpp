@@ -1,0 +1,332 @@
+// The main window on the offscreen platform: layout, selectors, the focus
+// rule, computer keys by physical place, auto-repeat, the mouse on the
+// keys, the controllers and all notes off, and failed sends.
+#include "notes/key_map.h"
+#include "support/window_fixture.h"
+#include "ui/key_strip.h"
+#include "ui/piano_key.h"
+#include "ui/small_widgets.h"
+#include "ui/twips.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFrame>
+#include <QLabel>
+#include <QScrollBar>
+#include <QToolButton>
+#include <QtTest>
+
+namespace {
+
+void key(QWidget* target, QEvent::Type type, quint32 scanCode, int qtKey,
+         bool autoRepeat = false, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+{
+    QKeyEvent event(type, qtKey, modifiers, scanCode, 0, 0, QString(), autoRepeat);
+    QApplication::sendEvent(target, &event);
+}
+
+void tap(QWidget* target, quint32 scanCode, int qtKey)
+{
+    key(target, QEvent::KeyPress, scanCode, qtKey);
+    key(target, QEvent::KeyRelease, scanCode, qtKey);
+}
+
+}  // namespace
+
+class TestMainWindow : public QObject {
+    Q_OBJECT
+private slots:
+    void afterStartup()
+    {
+        WindowFixture f;
+        QCOMPARE(f.ui().Label1->text(), QString("1"));
+        QCOMPARE(f.ui().Label2->text(), QString("64"));
+        QCOMPARE(f.ui().Label5->text(), QString("C3"));
+        QCOMPARE(f.ui().Combo1->currentText(), QString("1 Modulation"));
+        QCOMPARE(f.ui().Combo1->count(), 19);
+        QVERIFY(f.ui().DevantX->isChecked());
+        QVERIFY(f.ui().Picture3->hasFocus());
+        QVERIFY(!f.window->En_Chargement);
+        QCOMPARE(f.window->windowTitle(), QString("Tessaline"));
+        // Fixed size: the inner area below the menu bar is 198 x 171.
+        QCOMPARE(f.window->centralWidget()->size(), QSize(198, 171));
+        QCOMPARE(f.window->minimumSize(), f.window->maximumSize());
+    }
+
+    void layout()
+    {
+        WindowFixture f;
+        auto& ui = f.ui();
+        // White keys 16 px apart, 17 wide; black keys 13 x 49 from 8 px.
+        QCOMPARE(ui.Command1[0]->geometry(), QRect(2, 2, 17, 93));
+        QCOMPARE(ui.Command1[19]->geometry(), QRect(176 + 2, 2, 17, 93));
+        QCOMPARE(ui.Command1[1]->geometry(), QRect(8 + 2, 2, 13, 49));
+        // Above the black key the black key is hit; below it, the white one.
+        for (int black : {1, 3, 6, 8, 10, 13, 15, 18}) {
+            const QRect r = ui.Command1[black]->geometry();
+            QCOMPARE(ui.Picture4->childAt(r.center()), ui.Command1[black]);
+            QVERIFY(!key_map::isBlack(
+                static_cast<PianoKey*>(ui.Picture4->childAt(r.center().x(), 70))->index()));
+        }
+        // The letters stand above their keys: Q over key 0, Z over key 1, * over 19.
+        QCOMPARE(ui.Label3[20]->text(), QString("Q"));
+        QCOMPARE(ui.Label3[17]->text(), QString::fromUtf8("ù"));
+        QCOMPARE(ui.Label3[19]->text(), QString(" *"));
+        QCOMPARE(ui.Label3[20]->x(), 2);
+        QCOMPARE(ui.Label3[1]->geometry().top(), twips::px(-30) + 2);
+        // Panels in the window's stacking order: the bottom bar over the key area.
+        const QWidget* content = f.window->centralWidget();
+        QCOMPARE(content->childAt(5, 146), static_cast<QWidget*>(ui.Combo1));
+        QCOMPARE(ui.Command2->geometry().topLeft(), QPoint(170 + 2, 2));
+    }
+
+    void selectorLimits_data()
+    {
+        QTest::addColumn<int>("selector");  // 1 channel, 2 velocity, 4 octave
+        QTest::addColumn<int>("start");
+        QTest::addColumn<int>("steps");     // + raises, - lowers
+        QTest::addColumn<QString>("text");
+        QTest::newRow("channel up from 15") << 1 << 15 << 3 << "16";
+        QTest::newRow("channel down from 2") << 1 << 2 << -3 << "1";
+        QTest::newRow("velocity up from 126") << 2 << 126 << 3 << " 127";
+        QTest::newRow("velocity down from 1") << 2 << 1 << -3 << " 0";
+        QTest::newRow("octave up from 5") << 4 << 5 << 3 << "C6";
+        QTest::newRow("octave down from 1") << 4 << 1 << -3 << "C0";
+    }
+    void selectorLimits()
+    {
+        QFETCH(int, selector);
+        QFETCH(int, start);
+        QFETCH(int, steps);
+        QFETCH(QString, text);
+        WindowFixture f;
+        Selector* bar = selector == 1 ? f.ui().VScroll1 : selector == 2 ? f.ui().VScroll2 : f.ui().VScroll4;
+        QLabel* label = selector == 1 ? f.ui().Label1 : selector == 2 ? f.ui().Label2 : f.ui().Label5;
+        bar->setSelectorValue(start);
+        for (int i = 0; i < std::abs(steps); ++i)
+            QTest::keyClick(bar, steps > 0 ? Qt::Key_Up : Qt::Key_Down);
+        QCOMPARE(label->text(), text);
+    }
+
+    void upperArrowRaises()
+    {
+        WindowFixture f;
+        // The upper arrow of the velocity selector: one click, one step up.
+        QTest::mouseClick(f.ui().VScroll2, Qt::LeftButton, {}, QPoint(f.ui().VScroll2->width() / 2, 3));
+        QCOMPARE(f.ui().Label2->text(), QString(" 65"));
+        QVERIFY(f.ui().Picture3->hasFocus());
+        QTest::mouseClick(f.ui().VScroll1, Qt::LeftButton, {}, QPoint(f.ui().VScroll1->width() / 2, 3));
+        QCOMPARE(f.ui().Label1->text(), QString("2"));
+        QVERIFY(f.ui().VScroll1->hasFocus());
+        // Now the arrow keys move the channel and the letters play nothing.
+        QTest::keyClick(f.ui().VScroll1, Qt::Key_Up);
+        QCOMPARE(f.ui().Label1->text(), QString("3"));
+    }
+
+    void focusRule_data()
+    {
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<QString>("focus");  // object that has the focus after
+        QTest::newRow("release on the channel label") << "label1" << "Picture3";
+        QTest::newRow("release on the velocity label") << "label2" << "Picture3";
+        QTest::newRow("release on the octave label") << "label5" << "Picture3";
+        QTest::newRow("velocity change") << "velocity" << "Picture3";
+        QTest::newRow("octave change") << "octave" << "Picture3";
+        QTest::newRow("channel change") << "channel" << "VScroll1";
+        QTest::newRow("list choice") << "combo" << "Combo1";
+        QTest::newRow("slider release") << "slider" << "Slider1";
+        QTest::newRow("key press") << "keydown" << "Command1";
+        QTest::newRow("key release") << "keyup" << "Picture3";
+        QTest::newRow("all notes off") << "notesoff" << "Picture3";
+        QTest::newRow("Devant clicked") << "devant" << "Picture3";
+        QTest::newRow("Tab from the strip") << "tab" << "Picture4";
+    }
+    void focusRule()
+    {
+        QFETCH(QString, action);
+        QFETCH(QString, focus);
+        WindowFixture f;
+        auto& ui = f.ui();
+        ui.Picture3->setFocus();
+        if (action.startsWith("label")) {
+            ui.Combo1->setFocus();
+            QWidget* label = action == "label1" ? ui.Label1 : action == "label2" ? ui.Label2 : ui.Label5;
+            QTest::mouseClick(label, Qt::RightButton);
+            QCOMPARE(ui.Label5->text(), QString("C3"));
+        } else if (action == "velocity") {
+            ui.VScroll2->setFocus();
+            QTest::keyClick(ui.VScroll2, Qt::Key_Up);
+        } else if (action == "octave") {
+            ui.VScroll4->setFocus();
+            QTest::keyClick(ui.VScroll4, Qt::Key_Up);
+        } else if (action == "channel") {
+            ui.VScroll1->setFocus();
+            QTest::keyClick(ui.VScroll1, Qt::Key_Up);
+        } else if (action == "combo") {
+            ui.Combo1->setFocus();
+            QTest::keyClick(ui.Combo1, Qt::Key_Down);
+        } else if (action == "slider") {
+            QTest::mouseClick(ui.Slider1, Qt::LeftButton);
+        } else if (action == "keydown") {
+            QTest::mousePress(ui.Command1[4], Qt::LeftButton);
+        } else if (action == "keyup") {
+            QTest::mouseClick(ui.Command1[4], Qt::LeftButton);
+        } else if (action == "notesoff") {
+            QTest::mouseClick(ui.Command2, Qt::LeftButton);
+        } else if (action == "devant") {
+            QTest::mouseClick(ui.DevantX, Qt::LeftButton);
+        } else if (action == "tab") {
+            QTest::keyClick(ui.Picture3, Qt::Key_Tab);
+        }
+        QWidget* expected = focus == "Picture3" ? static_cast<QWidget*>(ui.Picture3)
+                            : focus == "VScroll1" ? ui.VScroll1
+                            : focus == "Combo1"   ? ui.Combo1
+                            : focus == "Slider1"  ? ui.Slider1
+                            : focus == "Command1" ? static_cast<QWidget*>(ui.Command1[4])
+                                                  : ui.Picture4;
+        QCOMPARE(QApplication::focusWidget(), expected);
+    }
+
+    void computerKeys_data()
+    {
+        QTest::addColumn<uint>("scanCode");
+        QTest::addColumn<int>("qtKey");
+        QTest::addColumn<QString>("noteOn");  // empty: plays nothing
+        // By place: the same keycodes whatever the layout says they are.
+        const uint codes[] = {38, 25, 39, 26, 40, 41, 28, 42, 29, 43,
+                              30, 44, 45, 32, 46, 33, 47, 48, 35, 51};
+        for (int i = 0; i < 20; ++i)
+            QTest::addRow("keycode %u", codes[i]) << codes[i] << int(Qt::Key_unknown)
+                                                  << QString::asprintf("90 %02X 40", 60 + i);
+        QTest::newRow("A on AZERTY (Q on US): a key between") << 24u << int(Qt::Key_Q) << "";
+        QTest::newRow("R") << 27u << int(Qt::Key_R) << "";
+        QTest::newRow("space") << 65u << int(Qt::Key_Space) << "";
+        // Events without a place go by what the key produced.
+        QTest::newRow("no place: Q") << 0u << int(Qt::Key_Q) << "90 3C 40";
+        QTest::newRow("no place: u grave") << 0u << int(Qt::Key_Ugrave) << "90 4D 40";
+        QTest::newRow("no place: dollar") << 0u << int(Qt::Key_Dollar) << "90 4E 40";
+        QTest::newRow("no place: asterisk") << 0u << int(Qt::Key_Asterisk) << "90 4F 40";
+        QTest::newRow("no place: A") << 0u << int(Qt::Key_A) << "";
+        QTest::newRow("no place: space") << 0u << int(Qt::Key_Space) << "";
+    }
+    void computerKeys()
+    {
+        QFETCH(uint, scanCode);
+        QFETCH(int, qtKey);
+        QFETCH(QString, noteOn);
+        WindowFixture f;
+        f.clear();
+        tap(f.ui().Picture3, scanCode, qtKey);
+        if (noteOn.isEmpty()) {
+            QVERIFY(f.sent().isEmpty());
+        } else {
+            QCOMPARE(f.sent().size(), 2);
+            QCOMPARE(f.sent().first(), noteOn);
+            QCOMPARE(f.sent().last(), "80" + noteOn.mid(2, 3) + " 00");
+        }
+    }
+
+    void modifiersChangeNothing()
+    {
+        WindowFixture f;
+        f.clear();
+        for (auto modifiers : {Qt::ShiftModifier, Qt::ControlModifier, Qt::AltModifier}) {
+            key(f.ui().Picture3, QEvent::KeyPress, 38, Qt::Key_Q, false, modifiers);
+            key(f.ui().Picture3, QEvent::KeyRelease, 38, Qt::Key_Q, false, modifiers);
+        }
+        QCOMPARE(f.sent(), (QStringList{"90 3C 40", "80 3C 00", "90 3C 40", "80 3C 00", "90 3C 40",
+                                        "80 3C 00"}));
+    }
+
+    void autoRepeat()
+    {
+        WindowFixture f;
+        f.clear();
+        QWidget* strip = f.ui().Picture3;
+        key(strip, QEvent::KeyPress, 39, Qt::Key_S);
+        for (int i = 0; i < 5; ++i) {
+            key(strip, QEvent::KeyRelease, 39, Qt::Key_S, true);
+            key(strip, QEvent::KeyPress, 39, Qt::Key_S, true);
+        }
+        QCOMPARE(f.sent(), QStringList{"90 3E 40"});
+        // A mouse release on the key empties its entry: the next repeat strikes again.
+        QTest::mouseClick(f.ui().Command1[2], Qt::LeftButton);
+        f.ui().Picture3->setFocus();
+        key(strip, QEvent::KeyRelease, 39, Qt::Key_S, true);
+        key(strip, QEvent::KeyPress, 39, Qt::Key_S, true);
+        key(strip, QEvent::KeyRelease, 39, Qt::Key_S);
+        QCOMPARE(f.sent(), (QStringList{"90 3E 40", "90 3E 40", "80 3E 00", "90 3E 40", "80 3E 00"}));
+    }
+
+    void mouseOnKeys()
+    {
+        WindowFixture f;
+        f.clear();
+        for (auto button : {Qt::LeftButton, Qt::RightButton, Qt::MiddleButton})
+            QTest::mouseClick(f.ui().Command1[1], button);
+        QCOMPARE(f.sent().count("90 3D 40"), 3);
+        QCOMPARE(f.sent().count("80 3D 00"), 3);
+        // The release comes to the pressed key wherever the pointer is.
+        f.clear();
+        QTest::mousePress(f.ui().Command1[5], Qt::LeftButton);
+        QTest::mouseRelease(f.ui().Command1[5], Qt::LeftButton, {}, QPoint(-40, 200));
+        QCOMPARE(f.sent(), (QStringList{"90 41 40", "80 41 00"}));
+        // A press cut short by the key being hidden is released too.
+        f.clear();
+        QTest::mousePress(f.ui().Command1[7], Qt::LeftButton);
+        f.ui().Command1[7]->hide();
+        QCOMPARE(f.sent(), (QStringList{"90 43 40", "80 43 00"}));
+    }
+
+    void controllers()
+    {
+        WindowFixture f;
+        auto& ui = f.ui();
+        ui.Combo1->setFocus();
+        for (int i = 0; i < 6; ++i)
+            QTest::keyClick(ui.Combo1, Qt::Key_Down);  // to "7 Volume"
+        QCOMPARE(ui.Combo1->currentText(), QString("7 Volume"));
+        ui.Slider1->setFocus();
+        f.clear();
+        for (int i = 0; i < 100; ++i)
+            QTest::keyClick(ui.Slider1, Qt::Key_Right);
+        QVERIFY(f.sent().isEmpty());  // moving sends nothing
+        QTest::mouseClick(ui.Slider1, Qt::RightButton, {}, QPoint(2, 2));
+        QTest::mouseClick(ui.Slider1, Qt::MiddleButton, {}, QPoint(2, 2));
+        QCOMPARE(f.sent().first(), QString("B0 06 64"));
+        QCOMPARE(f.sent().size(), 2);
+    }
+
+    void allNotesOffButton()
+    {
+        WindowFixture f;
+        QCOMPARE(f.ui().Command2->toolTip(), QString("All notes off on All channels"));
+        f.ui().VScroll1->setSelectorValue(9);
+        f.clear();
+        QTest::mouseClick(f.ui().Command2, Qt::LeftButton);
+        const QStringList sent = f.sent();
+        QCOMPARE(sent.size(), 2048);
+        QCOMPARE(sent.first(), QString("80 00 00"));
+        QCOMPARE(sent.last(), QString("8F 7F 00"));
+        QVERIFY(f.ui().Picture3->hasFocus());
+    }
+
+    void failedSendsReportedOnce()
+    {
+        WindowFixture f;
+        f.module.Index_Sortie = -1;  // device -2: no such device
+        for (int i = 0; i < 5; ++i)
+            tap(f.ui().Picture3, 38, Qt::Key_Q);
+        QCOMPARE(f.reporter.shown.size(), std::size_t(1));
+        QVERIFY(QString::fromStdString(f.reporter.shown[0]).startsWith("Tessaline|"));
+        f.module.Index_Sortie = 0;
+        tap(f.ui().Picture3, 38, Qt::Key_Q);  // works again
+        f.module.Index_Sortie = -1;
+        tap(f.ui().Picture3, 38, Qt::Key_Q);
+        QCOMPARE(f.reporter.shown.size(), std::size_t(2));
+        QVERIFY(f.window->isVisible());
+    }
+};
+
+QTEST_MAIN(TestMainWindow)
+#include "tst_main_window.moc"
