@@ -1,0 +1,312 @@
+// Start-up, the stored output choice, the Options dialog, always on top
+// around the dialogs, deactivation, closing, the menus, About and Help.
+#include "midi_out/output_setting.h"
+#include "support/window_fixture.h"
+#include "ui/about_box.h"
+#include "ui/key_strip.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QTimer>
+#include <QtTest>
+
+namespace {
+
+// Runs `act` on the Options dialog once it is up, from inside its modal loop.
+void whenOptionsShown(Tessaline1& window, std::function<void(Options&)> act)
+{
+    QTimer::singleShot(0, &window, [&window, act] {
+        QTRY_VERIFY(window.optionsDialog() && window.optionsDialog()->isVisible());
+        act(*window.optionsDialog());
+    });
+}
+
+void pressQ(Tessaline1& window)
+{
+    QKeyEvent down(QEvent::KeyPress, Qt::Key_Q, Qt::NoModifier, 38, 0, 0);
+    QApplication::sendEvent(window.ui().Picture3, &down);
+    QKeyEvent up(QEvent::KeyRelease, Qt::Key_Q, Qt::NoModifier, 38, 0, 0);
+    QApplication::sendEvent(window.ui().Picture3, &up);
+}
+
+}  // namespace
+
+class TestShell : public QObject {
+    Q_OBJECT
+private slots:
+    void storedSetting_data()
+    {
+        QTest::addColumn<QString>("stored");  // "<missing>" for no key
+        QTest::addColumn<int>("index");
+        QTest::addColumn<QString>("after");   // the stored text after start-up
+        QTest::newRow("missing") << "<missing>" << 0 << "0";
+        QTest::newRow("25 without blank: no choice") << "25" << 0 << "0";
+        QTest::newRow("25 with blank") << " 25" << 25 << " 25";
+        QTest::newRow("3") << " 3" << 3 << " 3";
+        QTest::newRow("-1") << "-1" << -1 << "-1";
+        QTest::newRow("half to even, down") << "2.5" << 2 << "2.5";
+        QTest::newRow("half to even, up") << "3.5" << 4 << "3.5";
+        QTest::newRow("no number") << " abc" << 0 << " abc";
+        QTest::newRow("out of range") << "99999999" << 32767 << "99999999";
+        QTest::newRow("empty") << "" << 0 << "";
+    }
+    void storedSetting()
+    {
+        QFETCH(QString, stored);
+        QFETCH(int, index);
+        QFETCH(QString, after);
+        MemorySettings settings;
+        if (stored != "<missing>")
+            settings.values["Options/Sortie_Dev"] = stored.toStdString();
+        QCOMPARE(int(output_setting::readAtStartup(settings)), index);
+        QCOMPARE(QString::fromStdString(settings.values["Options/Sortie_Dev"]), after);
+    }
+
+    void startupOpensTheStoredDevice()
+    {
+        WindowFixture f(false);
+        f.settings.values["Options/Sortie_Dev"] = " 3";
+        f.window->Load();
+        QCOMPARE(f.output.portLog.events, std::vector<std::string>{"open Port 2"});
+        QCOMPARE(f.stacking.calls, QStringList{"Devant"});
+        QVERIFY(f.reporter.shown.empty());
+    }
+
+    void startupOutOfRangeFallsBack()
+    {
+        WindowFixture f(false);
+        f.settings.values["Options/Sortie_Dev"] = "99999999";
+        f.window->Load();
+        QCOMPARE(f.output.portLog.events, std::vector<std::string>{"open Default"});
+        QCOMPARE(int(f.module.Index_Sortie), 0);
+        QCOMPARE(QString::fromStdString(f.settings.values["Options/Sortie_Dev"]), QString("99999999"));
+    }
+
+    void startupFailure()
+    {
+        WindowFixture f(false);
+        f.settings.values["Options/Sortie_Dev"] = " 2";
+        f.output.failAtCommand = 1;
+        f.window->Load();
+        QCOMPARE(f.reporter.shown,
+                 std::vector<std::string>{
+                     "Tessaline|Erreur sur sortie MIDI. Veuillez relancer l'application."});
+        QCOMPARE(int(f.module.Index_Sortie), 0);
+        QVERIFY(f.window->isVisible());  // already on screen from the stacking step
+        QVERIFY(f.window->En_Chargement);
+        QVERIFY(!f.window->ui().Picture3->hasFocus());
+        // List choices are ignored for the rest of the run.
+        f.window->ui().Combo1->setFocus();
+        QTest::keyClick(f.window->ui().Combo1, Qt::Key_Down);
+        QCOMPARE(int(f.window->controllers().Num_CTRL), 0);
+        // The next send releases, opens the default device and sends.
+        f.clear();
+        pressQ(*f.window);
+        QCOMPARE(QString::fromStdString(f.output.portLog.events.front()), QString("open Default"));
+        QCOMPARE(f.sent().first(), QString("90 3C 40"));
+        QCOMPARE(f.reporter.shown.size(), std::size_t(1));
+    }
+
+    void optionsDialogLayout()
+    {
+        WindowFixture f;
+        whenOptionsShown(*f.window, [](Options& o) {
+            QCOMPARE(o.windowTitle(), QString("Options"));
+            QCOMPARE(o.size(), QSize(396, 85));
+            QCOMPARE(o.Frame5->title(), QString("Interface MIDI"));
+            QCOMPARE(o.SortieMidiLabel->text(), QString("Sortie Midi"));
+            QCOMPARE(o.CancelButton->text(), QString("Annuler"));
+            QVERIFY(!o.OKButton->isDefault() && !o.CancelButton->isDefault());
+            QCOMPARE(o.OKButton->nextInFocusChain(), o.CancelButton);
+            QCOMPARE(o.ComboMidiOut->count(), 4);
+            QCOMPARE(o.ComboMidiOut->itemText(0), QString("Default"));
+            QCOMPARE(o.ComboMidiOut->itemText(3), QString("Port 2"));
+            o.CancelButton->click();
+        });
+        f.window->Sortie_MIDI_Click();
+    }
+
+    void optionsChoice_data()
+    {
+        QTest::addColumn<int>("index");      // Index_Sortie when opened
+        QTest::addColumn<QString>("action"); // "ok N", "ok typed", "cancel", "close"
+        QTest::addColumn<int>("shown");      // entry selected when shown (-1 none)
+        QTest::addColumn<int>("indexAfter");
+        QTest::addColumn<QString>("stored"); // "" for not written
+        QTest::newRow("OK on entry 3") << 0 << "ok 3" << 0 << 3 << " 3";
+        QTest::newRow("OK on the default") << 2 << "ok 0" << 2 << 0 << " 0";
+        QTest::newRow("index equal to the count: last entry") << 3 << "ok same" << 3 << 3 << " 3";
+        QTest::newRow("index above the count: entry 0, Annuler keeps 0") << 4 << "cancel" << 0 << 0 << "";
+        QTest::newRow("typed text: no entry, -1 stored") << 1 << "ok typed" << 1 << -1 << "-1";
+        QTest::newRow("-1 selects nothing") << -1 << "cancel" << -1 << -1 << "";
+        QTest::newRow("close box as Annuler") << 2 << "close" << 2 << 2 << "";
+    }
+    void optionsChoice()
+    {
+        QFETCH(int, index);
+        QFETCH(QString, action);
+        QFETCH(int, shown);
+        QFETCH(int, indexAfter);
+        QFETCH(QString, stored);
+        WindowFixture f;
+        f.settings.values.clear();
+        f.module.Index_Sortie = static_cast<std::int16_t>(index);
+        whenOptionsShown(*f.window, [&](Options& o) {
+            QCOMPARE(o.ComboMidiOut->currentIndex(), shown);
+            if (action == "cancel") {
+                o.CancelButton->click();
+            } else if (action == "close") {
+                o.close();
+            } else if (action == "ok typed") {
+                QTest::keyClicks(o.ComboMidiOut->lineEdit(), "x");
+                o.OKButton->click();
+            } else {
+                if (action != "ok same")
+                    o.ComboMidiOut->setCurrentIndex(action.mid(3).toInt());
+                o.OKButton->click();
+            }
+        });
+        f.output.calls.clear();
+        f.window->Sortie_MIDI_Click();
+        QCOMPARE(int(f.module.Index_Sortie), indexAfter);
+        const auto it = f.settings.values.find("Options/Sortie_Dev");
+        QCOMPARE(it == f.settings.values.end() ? QString() : QString::fromStdString(it->second), stored);
+        // The main output only learns the device number; nothing is opened.
+        QVERIFY(f.calls().contains(QString("DeviceIndex %1").arg(indexAfter - 1)));
+        QVERIFY(!f.calls().contains("Command 1"));
+    }
+
+    void failingFill()
+    {
+        WindowFixture f;
+        f.module.Index_Sortie = -3;  // names no entry: a failure of the fill
+        whenOptionsShown(*f.window, [&](Options& o) {
+            QCOMPARE(o.ComboMidiOut->count(), 4);
+            QCOMPARE(o.ComboMidiOut->currentIndex(), -1);
+            o.OKButton->click();
+        });
+        f.window->Sortie_MIDI_Click();
+        QCOMPARE(f.reporter.shown.size(), std::size_t(1));
+        QCOMPARE(int(f.module.Index_Sortie), -1);  // OK with no entry
+        QCOMPARE(QString::fromStdString(f.settings.values["Options/Sortie_Dev"]), QString("-1"));
+    }
+
+    void stackingAroundDialogs()
+    {
+        WindowFixture f;
+        f.stacking.calls.clear();
+        QTest::mouseClick(f.window->ui().DevantX, Qt::LeftButton);
+        QVERIFY(!f.window->ui().DevantX->isChecked());
+        whenOptionsShown(*f.window, [](Options& o) { o.CancelButton->click(); });
+        f.window->Sortie_MIDI_Click();
+        // After the Options dialog the window is on top again, whatever
+        // Devant shows.
+        QCOMPARE(f.stacking.calls, (QStringList{"Pas_Devant", "Pas_Devant", "Devant"}));
+        QVERIFY(!f.window->ui().DevantX->isChecked());
+
+        f.stacking.calls.clear();
+        QTimer::singleShot(0, [] {
+            QTRY_VERIFY(qobject_cast<frmSplash*>(QApplication::activeModalWidget()));
+            auto* about = qobject_cast<frmSplash*>(QApplication::activeModalWidget());
+            QCOMPARE(about->Label1->text(), QString("Tessaline"));
+            QCOMPARE(about->Label2->text(), QString("par Zemarro"));
+            QCOMPARE(about->Label7->text(), QString("Version : V1"));
+            QCOMPARE(about->Label6->text(), QString(Tessaline1::kMakerAddress));
+            QCOMPARE(about->Label3->text(), QString("Le 15/04/24"));
+            QVERIFY(about->windowFlags() & Qt::FramelessWindowHint);
+            // A click on the address closes the box and opens nothing.
+            QTest::mouseClick(about, Qt::LeftButton, {}, about->Label6->geometry().center());
+        });
+        f.window->M_A_Propos_Click();
+        // After the About box it follows Devant: unchecked, so not on top.
+        QCOMPARE(f.stacking.calls, QStringList{"Pas_Devant"});
+        QVERIFY(f.opened.isEmpty());
+    }
+
+    void deactivationReleases()
+    {
+        WindowFixture f;
+        pressQ(*f.window);
+        QVERIFY(f.output.isHeld());
+        QWindow* self = f.window->windowHandle();
+        QWindow other;
+        // To another program (no window of ours): nothing happens.
+        f.window->activationMoved(self, nullptr);
+        QVERIFY(f.output.isHeld());
+        // To a window of ours: released, twice is harmless.
+        f.output.calls.clear();
+        f.window->activationMoved(self, &other);
+        f.window->activationMoved(self, &other);
+        QVERIFY(!f.output.isHeld());
+        QCOMPARE(f.calls(),
+                 (QStringList{"Command 5", "PortState", "Command 2", "Command 5", "PortState"}));
+        // The next note opens it again.
+        pressQ(*f.window);
+        QVERIFY(f.output.isHeld());
+    }
+
+    void optionsDialogReleasesOutput()
+    {
+        WindowFixture f;
+        pressQ(*f.window);
+        bool heldWhileShown = true;
+        whenOptionsShown(*f.window, [&](Options& o) {
+            QTRY_VERIFY(!f.output.isHeld());
+            heldWhileShown = f.output.isHeld();
+            o.CancelButton->click();
+        });
+        f.window->Sortie_MIDI_Click();
+        QVERIFY(!heldWhileShown);
+    }
+
+    void closingReleases()
+    {
+        for (bool byMenu : {false, true}) {
+            WindowFixture f;
+            pressQ(*f.window);
+            whenOptionsShown(*f.window, [](Options& o) { o.OKButton->click(); });
+            f.window->Sortie_MIDI_Click();
+            pressQ(*f.window);
+            f.output.calls.clear();
+            if (byMenu)
+                f.window->ui().M_Quitter->trigger();
+            else
+                f.window->close();
+            QVERIFY(!f.window->isVisible());
+            QVERIFY(!f.output.isHeld());
+            QCOMPARE(f.calls().mid(0, 3), (QStringList{"Command 5", "PortState", "Command 2"}));
+            QVERIFY(f.output.portLog.events.back().rfind("close", 0) == 0);
+        }
+    }
+
+    void menus()
+    {
+        WindowFixture f;
+        auto visibleTexts = [](QMenu* menu) {
+            QStringList texts;
+            for (QAction* action : menu->actions())
+                if (action->isVisible())
+                    texts << (action->isSeparator() ? "-" : action->text());
+            return texts;
+        };
+        QCOMPARE(f.ui().M_Fichiers->title(), QString("Fichiers"));
+        QCOMPARE(visibleTexts(f.ui().M_Fichiers), (QStringList{"Sortie MIDI", "-", "Quitter"}));
+        QCOMPARE(f.ui().M_Interro->title(), QString("?"));
+        QCOMPARE(visibleTexts(f.ui().M_Interro), (QStringList{"Aide", "-", "A Propos de .."}));
+        QVERIFY(f.ui().M_Toujours_Devant->isChecked());
+
+        f.stacking.calls.clear();
+        f.ui().M_Aide->trigger();
+        QCOMPARE(f.opened, QStringList{Tessaline1::kMakerAddress});
+        QVERIFY(f.stacking.calls.isEmpty());  // Help leaves the stacking alone
+    }
+};
+
+QTEST_MAIN(TestShell)
+#include "tst_shell.moc"
