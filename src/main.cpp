@@ -3,6 +3,7 @@
 #include "ui/main_window.h"
 #include "ui/message_box_reporter.h"
 #include "ui/qt_settings_store.h"
+#include "ui/quit_on_signal.h"
 #include "ui/window_stacking.h"
 
 #include <QApplication>
@@ -30,6 +31,7 @@ int main(int argc, char* argv[])
     Tessaline1 window({*output, module, settings, stacking, reporter, makeSystemMidiOutput,
                        [](const QUrl& url) { QDesktopServices::openUrl(url); }});
     reporter.setParent(&window);
+    QuitOnSignal quitOnSignal([&window] { window.close(); });
     window.Load();
     const int result = app.exec();
     output->setSettleRequest({});

@@ -258,6 +258,35 @@ private slots:
         QCOMPARE(f.sent(), (QStringList{"90 3E 40", "90 3E 40", "80 3E 00", "90 3E 40", "80 3E 00"}));
     }
 
+    void repeatPairWithoutAutoRepeatFlag()
+    {
+        // A release whose press was not yet read is not flagged; the press
+        // that follows with the same time stamp shows it was the repeat.
+        WindowFixture f;
+        f.clear();
+        QWidget* strip = f.ui().Picture3;
+        auto send = [&](QEvent::Type type, ulong time) {
+            QKeyEvent event(type, Qt::Key_S, Qt::NoModifier, 39, 0, 0);
+            event.setTimestamp(time);
+            QApplication::sendEvent(strip, &event);
+        };
+        send(QEvent::KeyPress, 1000);
+        send(QEvent::KeyRelease, 1500);
+        send(QEvent::KeyPress, 1500);
+        send(QEvent::KeyRelease, 1540);
+        send(QEvent::KeyPress, 1540);
+        send(QEvent::KeyRelease, 2000);  // the real release
+        QCOMPARE(f.sent(), QStringList{"90 3E 40"});
+        QTRY_COMPARE(f.sent(), (QStringList{"90 3E 40", "80 3E 00"}));
+        // A quick second stroke (a new time stamp) is never merged.
+        f.clear();
+        send(QEvent::KeyPress, 3000);
+        send(QEvent::KeyRelease, 3050);
+        send(QEvent::KeyPress, 3052);
+        send(QEvent::KeyRelease, 3100);
+        QTRY_COMPARE(f.sent(), (QStringList{"90 3E 40", "80 3E 00", "90 3E 40", "80 3E 00"}));
+    }
+
     void mouseOnKeys()
     {
         WindowFixture f;

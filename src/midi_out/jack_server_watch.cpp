@@ -33,6 +33,12 @@ JackServerWatch::JackServerWatch()
 {
     jack_set_error_function(quiet);
     jack_set_info_function(quiet);
+    // One attempt right away, so that a server already running is in the
+    // very first device list (the stored choice is checked against it at
+    // start-up); the thread takes over from there.
+    std::unique_lock lock(m_mutex);
+    connect(lock);
+    lock.unlock();
     m_thread = std::thread([this] { run(); });
 }
 
@@ -61,41 +67,44 @@ void JackServerWatch::run()
             lock.lock();
             continue;
         }
-        if (!m_client) {
-            lock.unlock();
-            jack_status_t status{};
-            jack_client_t* client =
-                jack_client_open("Tessaline-watch", JackNoStartServer, &status);
-            if (client) {
-                jack_on_info_shutdown(
-                    client,
-                    [](jack_status_t code, const char* reason, void* self) {
-                        onShutdown(static_cast<int>(code), reason, self);
-                    },
-                    this);
-                jack_set_port_registration_callback(
-                    client,
-                    [](jack_port_id_t port, int registered, void* self) {
-                        onPortRegistration(port, registered, self);
-                    },
-                    this);
-                jack_set_client_registration_callback(client, onClientRegistration, this);
-                if (jack_activate(client) != 0) {
-                    jack_client_close(client);
-                    client = nullptr;
-                }
-            }
-            lock.lock();
-            if (client) {
-                m_client = client;
-                m_gone = false;
-                m_dirty = true;
-                m_connected = true;
-                ++m_generation;
-                m_wake.notify_all();
-            }
-        }
+        if (!m_client)
+            connect(lock);
         m_wake.wait_for(lock, kRetryInterval, [this] { return m_stop || (m_client && m_gone); });
+    }
+}
+
+void JackServerWatch::connect(std::unique_lock<std::mutex>& lock)
+{
+    lock.unlock();
+    jack_status_t status{};
+    jack_client_t* client = jack_client_open("Tessaline-watch", JackNoStartServer, &status);
+    if (client) {
+        jack_on_info_shutdown(
+            client,
+            [](jack_status_t code, const char* reason, void* self) {
+                onShutdown(static_cast<int>(code), reason, self);
+            },
+            this);
+        jack_set_port_registration_callback(
+            client,
+            [](jack_port_id_t port, int registered, void* self) {
+                onPortRegistration(port, registered, self);
+            },
+            this);
+        jack_set_client_registration_callback(client, onClientRegistration, this);
+        if (jack_activate(client) != 0) {
+            jack_client_close(client);
+            client = nullptr;
+        }
+    }
+    lock.lock();
+    if (client) {
+        m_client = client;
+        m_gone = false;
+        m_dirty = true;
+        m_connected = true;
+        ++m_generation;
+        m_wake.notify_all();
     }
 }
 

@@ -42,6 +42,7 @@ public:
 private:
     JackServerWatch();
     void run();
+    void connect(std::unique_lock<std::mutex>& lock);  // one attempt; lock held on return
     void refreshLocked();
     static void onShutdown(int code, const char* reason, void* self);
     static void onPortRegistration(std::uint32_t port, int registered, void* self);

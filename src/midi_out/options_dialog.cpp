@@ -79,6 +79,7 @@ void Options::showEvent(QShowEvent* event)
         m_centred = true;
     }
     fillList();
+    OKButton->setFocus(Qt::TabFocusReason);  // the first stop of the tab order
     QDialog::showEvent(event);
 }
 

@@ -7,10 +7,24 @@
 KeyStrip::KeyStrip(QWidget* parent) : QFrame(parent)
 {
     setFocusPolicy(Qt::StrongFocus);
+    m_releaseTimer.setSingleShot(true);
+    m_releaseTimer.setInterval(kRepeatWindowMs);
+    connect(&m_releaseTimer, &QTimer::timeout, this, &KeyStrip::flushRelease);
 }
 
 void KeyStrip::keyPressEvent(QKeyEvent* event)
 {
+    if (m_pending) {
+        const bool repeatPair = m_pending->scanCode == event->nativeScanCode() &&
+                                m_pending->key == event->key() &&
+                                m_pending->timestamp == event->timestamp();
+        if (repeatPair) {
+            m_pending.reset();
+            m_releaseTimer.stop();
+        } else {
+            flushRelease();
+        }
+    }
     emit keyDown(key_codes::virtualKey(*event));
 }
 
@@ -18,5 +32,28 @@ void KeyStrip::keyReleaseEvent(QKeyEvent* event)
 {
     if (event->isAutoRepeat())
         return;
-    emit keyUp(key_codes::virtualKey(*event));
+    flushRelease();
+    const std::int16_t code = key_codes::virtualKey(*event);
+    if (event->timestamp() == 0) {
+        emit keyUp(code);
+        return;
+    }
+    m_pending = PendingRelease{event->nativeScanCode(), event->key(), event->timestamp(), code};
+    m_releaseTimer.start();
+}
+
+void KeyStrip::focusOutEvent(QFocusEvent* event)
+{
+    flushRelease();
+    QFrame::focusOutEvent(event);
+}
+
+void KeyStrip::flushRelease()
+{
+    m_releaseTimer.stop();
+    if (!m_pending)
+        return;
+    const std::int16_t code = m_pending->code;
+    m_pending.reset();
+    emit keyUp(code);
 }

@@ -1,0 +1,478 @@
+#!/usr/bin/env python3
+"""Tessaline end to end, as a player meets it.
+
+Starts its own X server (Xvfb) with a window manager (openbox), a French
+keyboard layout, a JACK server (dummy driver) and the project's JACK MIDI
+recorders, then runs build/tessaline once per scenario and drives it with
+xdotool: numeric X keycodes for the keys, real clicks at the widgets'
+places. What the recorders received is compared byte for byte.
+
+    e2e.py BUILD_DIR [SCENARIO ...]
+
+Every wait is bounded; a wait that runs out fails with what it waited for.
+Every process started here is stopped by its PID at the end, also on failure.
+"""
+
+import ctypes
+import os
+import shutil
+import signal
+import subprocess
+import sys
+import tempfile
+import threading
+import time
+
+JACK_SERVER = "tessaline-e2e"
+CONTENT_HEIGHT = 171  # the window's inner area below the menu bar, in pixels
+
+
+class Failure(Exception):
+    pass
+
+
+def wait_for(what, predicate, timeout=10.0, interval=0.02):
+    deadline = time.monotonic() + timeout
+    while True:
+        value = predicate()
+        if value:
+            return value
+        if time.monotonic() > deadline:
+            raise Failure(f"timed out after {timeout:g} s waiting for {what}")
+        time.sleep(interval)
+
+
+def settle():
+    # The window manager has given the window the focus; Qt learns it from
+    # the next events it reads. A key sent before then would be lost, as it
+    # would for a player who typed before the window came up.
+    time.sleep(0.3)
+
+
+def _die_with_parent():
+    # The child gets SIGTERM if this driver dies, whatever the reason.
+    libc = ctypes.CDLL("libc.so.6", use_errno=True)
+    libc.prctl(1, signal.SIGTERM)  # PR_SET_PDEATHSIG
+
+
+class Process:
+    """A child process whose output lines are collected as they come."""
+
+    def __init__(self, name, argv, env):
+        self.name = name
+        self.lines = []
+        self._lock = threading.Lock()
+        self.proc = subprocess.Popen(argv, env=env, stdout=subprocess.PIPE,
+                                     stderr=subprocess.STDOUT, stdin=subprocess.DEVNULL,
+                                     text=True, preexec_fn=_die_with_parent)
+        self._reader = threading.Thread(target=self._read, daemon=True)
+        self._reader.start()
+
+    def _read(self):
+        for line in self.proc.stdout:
+            with self._lock:
+                self.lines.append(line.rstrip("\n"))
+
+    def snapshot(self):
+        with self._lock:
+            return list(self.lines)
+
+    def running(self):
+        return self.proc.poll() is None
+
+    def stop(self):
+        if self.proc.poll() is None:
+            self.proc.terminate()
+            try:
+                self.proc.wait(3)
+            except subprocess.TimeoutExpired:
+                self.proc.kill()
+                self.proc.wait(3)
+
+
+class Recorder(Process):
+    def __init__(self, build, client, env, sources=()):
+        tool = "jack_audio_recorder" if sources else "jack_midi_recorder"
+        super().__init__(client, [os.path.join(build, tool), client, *sources], env)
+        wait_for(f"the {client} recorder to be ready", lambda: "ready" in self.snapshot()
+                 or (not self.running() and self._gone()))
+        self.mark()
+
+    def _gone(self):
+        raise Failure(f"the {self.name} recorder exited: {self.snapshot()}")
+
+    def mark(self):
+        self._start = len(self.snapshot())
+
+    def received(self):
+        return self.snapshot()[self._start:]
+
+
+class Session:
+    """The X server, window manager, layout, JACK server and recorders."""
+
+    def __init__(self, build):
+        self.build = build
+        self.processes = []
+        self.tmp = tempfile.mkdtemp(prefix="tessaline-e2e-")
+        self.env = dict(os.environ)
+        self.env.pop("WAYLAND_DISPLAY", None)
+        self.env.update({"JACK_DEFAULT_SERVER": JACK_SERVER, "JACK_NO_START_SERVER": "1",
+                         "QT_QPA_PLATFORM": "xcb", "XDG_RUNTIME_DIR": self.tmp,
+                         "XDG_CONFIG_HOME": os.path.join(self.tmp, "none")})
+
+    def start(self):
+        read_fd, write_fd = os.pipe()
+        xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(write_fd), "-screen", "0",
+                                 "1280x800x24", "-nolisten", "tcp"], pass_fds=[write_fd],
+                                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                                preexec_fn=_die_with_parent)
+        self.processes.append(_Wrapped("Xvfb", xvfb))
+        os.close(write_fd)
+        number = b""
+        deadline = time.monotonic() + 10
+        while not number.endswith(b"\n"):
+            if time.monotonic() > deadline:
+                raise Failure("timed out after 10 s waiting for Xvfb to give its display")
+            chunk = os.read(read_fd, 16)
+            if not chunk:
+                raise Failure("Xvfb exited before giving its display")
+            number += chunk
+        os.close(read_fd)
+        self.env["DISPLAY"] = ":" + number.decode().strip()
+
+        self.processes.append(Process("openbox", ["openbox"], self.env))
+        wait_for("openbox to manage the screen",
+                 lambda: "_NET_SUPPORTING_WM_CHECK(WINDOW)" in self.run(["xprop", "-root"]))
+        self.layout("fr")
+
+        self.processes.append(Process("jackd", ["jackd", "--no-realtime", "-n", JACK_SERVER,
+                                                "-d", "dummy", "-r", "48000", "-p", "128"],
+                                      self.env))
+        wait_for("jackd to accept clients",
+                 lambda: subprocess.run(["jack_lsp"], env=self.env, capture_output=True)
+                 .returncode == 0, timeout=10, interval=0.05)
+        self.receiver = Recorder(self.build, "receiver", self.env)
+        self.other = Recorder(self.build, "other", self.env)
+        self.processes += [self.receiver, self.other]
+
+    def stop(self):
+        for process in reversed(self.processes):
+            process.stop()
+        shutil.rmtree(self.tmp, ignore_errors=True)
+
+    def run(self, argv):
+        try:
+            result = subprocess.run(argv, env=self.env, capture_output=True, text=True,
+                                    timeout=10)
+        except subprocess.TimeoutExpired:
+            raise Failure(f"timed out after 10 s waiting for {' '.join(argv)}")
+        return result.stdout
+
+    def layout(self, name):
+        subprocess.run(["setxkbmap", name], env=self.env, check=True, timeout=10)
+
+    def jack_ports(self):
+        return self.run(["jack_lsp"]).split("\n")
+
+
+class _Wrapped:
+    def __init__(self, name, proc):
+        self.name, self.proc = name, proc
+
+    def stop(self):
+        if self.proc.poll() is None:
+            self.proc.terminate()
+            try:
+                self.proc.wait(3)
+            except subprocess.TimeoutExpired:
+                self.proc.kill()
+
+
+class App:
+    """build/tessaline with its own settings folder."""
+
+    # Places of the widgets, in pixels from the inner area's top-left corner.
+    PLACES = {
+        "VScroll1.up": (8, 5), "VScroll2.up": (41, 5), "VScroll4.up": (77, 5),
+        "Label1": (25, 14), "DevantX": (114, 14), "Command2": (184, 14),
+        "key1": (16, 76), "key0.low": (10, 136), "key2.low": (26, 136),
+        "Combo1": (40, 155), "Slider1": (103, 158),
+    }
+
+    def __init__(self, session, stored):
+        self.session = session
+        config = os.path.join(session.tmp, f"config-{time.monotonic_ns()}")
+        if stored is not None:
+            os.makedirs(os.path.join(config, "Tessaline"))
+            with open(os.path.join(config, "Tessaline", "Tessaline.conf"), "w") as f:
+                f.write(f'[Options]\nSortie_Dev="{stored}"\n')
+        self.config = config
+        env = dict(session.env, XDG_CONFIG_HOME=config)
+        self.process = Process("tessaline", [os.path.join(session.build, "tessaline")], env)
+        self.window = wait_for("the main window to be shown and active", self._active_main,
+                               timeout=15, interval=0.05)
+        settle()
+        self.refresh()
+
+    def _active_main(self):
+        if not self.process.running():
+            raise Failure(f"tessaline exited at start-up: {self.process.snapshot()}")
+        active = self.xdotool("getactivewindow").strip()
+        if active and self.xdotool("getwindowname", active).strip() == "Tessaline" \
+                and self.geometry(active)[2] == 198:
+            return active
+        return None
+
+    def xdotool(self, *args):
+        return self.session.run(["xdotool", *args])
+
+    def geometry(self, window):
+        # xwininfo, not xdotool: under a reparenting window manager xdotool
+        # counts the frame's offset twice.
+        info = {}
+        for line in self.session.run(["xwininfo", "-id", window]).split("\n"):
+            key, _, value = line.strip().partition(":")
+            info[key] = value.strip()
+        try:
+            return (int(info["Absolute upper-left X"]), int(info["Absolute upper-left Y"]),
+                    int(info["Width"]), int(info["Height"]))
+        except (KeyError, ValueError):
+            return 0, 0, 0, 0
+
+    def refresh(self):
+        x, y, width, height = self.geometry(self.window)
+        self.origin = (x, y + height - CONTENT_HEIGHT)
+        self.top = (x, y)
+
+    def at(self, place):
+        dx, dy = self.PLACES[place]
+        return self.origin[0] + dx, self.origin[1] + dy
+
+    def click(self, place, button=1):
+        x, y = self.at(place)
+        self.xdotool("mousemove", str(x), str(y), "sleep", "0.05", "click", str(button))
+
+    def above(self):
+        return "_NET_WM_STATE_ABOVE" in self.session.run(
+            ["xprop", "-id", self.window, "_NET_WM_STATE"])
+
+    def stored(self):
+        path = os.path.join(self.config, "Tessaline", "Tessaline.conf")
+        with open(path) as f:
+            return f.read()
+
+    def stop(self):
+        self.process.stop()
+
+
+def step(app, session, action):
+    """Carries out one step of a scenario; returns nothing or raises Failure."""
+    verb, _, arg = action.partition(" ")
+    if verb == "key":
+        app.xdotool("key", arg)
+    elif verb == "down":
+        app.xdotool("keydown", arg)
+    elif verb == "up":
+        app.xdotool("keyup", arg)
+    elif verb == "keys":   # keysym names, for the menus and dialogs
+        app.xdotool("key", *arg.split())
+    elif verb == "sleep":
+        time.sleep(float(arg))
+    elif verb == "click":
+        app.click(arg)
+    elif verb == "drag":   # from a place to dx pixels right
+        place, dx = arg.split()
+        x, y = app.at(place)
+        app.xdotool("mousemove", str(x), str(y), "sleep", "0.05", "mousedown", "1",
+                    "mousemove", str(x + int(dx) // 2), str(y), "sleep", "0.05",
+                    "mousemove", str(x + int(dx)), str(y), "sleep", "0.05", "mouseup", "1")
+    elif verb == "layout":
+        session.layout(arg)
+    elif verb == "menu":   # open a menu entry of "Fichiers" by its rank
+        app.xdotool("mousemove", str(app.top[0] + 25), str(app.top[1] + 10), "sleep", "0.05",
+                    "click", "1")
+        time.sleep(0.3)
+        app.xdotool("key", *(["Down"] * int(arg)), "Return")
+    elif verb == "dialog":  # wait for the Options dialog to be active
+        wait_for("the Options dialog", lambda: app.xdotool(
+            "getwindowname", app.xdotool("getactivewindow").strip() or "0").strip() == "Options")
+    elif verb == "main":   # wait for the main window to be active again
+        wait_for("the main window to be active again",
+                 lambda: app.xdotool("getactivewindow").strip() == app.window)
+        settle()
+    elif verb == "above":
+        wait_for(f"the window to be {'' if arg == 'yes' else 'not '}on top",
+                 lambda: app.above() == (arg == "yes"), timeout=5)
+    elif verb == "restart":
+        app.stop()
+        app.__init__(session, None)
+        raise _Restarted(app)
+    else:
+        raise Failure(f"unknown step {action!r}")
+
+
+class _Restarted(Exception):
+    pass
+
+
+def notes_off():
+    return [f"{0x80 + i // 128:02X} {i % 128:02X} 00" for i in range(2048)]
+
+
+# name, stored setting (None: no settings file), steps, recorder, expected lines
+SCENARIOS = [
+    ("right after start", " 1", ["key 38"], "receiver", ["90 3C 40", "80 3C 00"]),
+    ("a key held a second", " 1", ["down 39", "sleep 1", "up 39"], "receiver",
+     ["90 3E 40", "80 3E 00"]),
+    ("unmapped keys", " 1", ["key 24", "key 27", "key 65", "key 38"], "receiver",
+     ["90 3C 40", "80 3C 00"]),
+    ("octave raised while held", " 1", ["down 38", "click VScroll4.up", "up 38"], "receiver",
+     ["90 3C 40", "80 48 00"]),
+    ("velocity up, then a key", " 1", ["click VScroll2.up", "key 38"], "receiver",
+     ["90 3C 41", "80 3C 00"]),
+    ("channel up: keys silent until a label is clicked", " 1",
+     ["click VScroll1.up", "key 38", "click Label1", "key 38"], "receiver",
+     ["91 3C 40", "81 3C 00"]),
+    ("controller chosen, slider moved and released", " 1",
+     ["click Combo1", "keys Down Down Down Down Down Down", "drag Slider1 200"], "receiver",
+     ["B0 06 7F"]),
+    ("all notes off", " 1", ["click Command2"], "receiver", notes_off()),
+    ("black key and the white key below it", " 1",
+     ["click key1", "click key0.low", "click key2.low"], "receiver",
+     ["90 3D 40", "80 3D 00", "90 3C 40", "80 3C 00", "90 3E 40", "80 3E 00"]),
+    ("same places on a US layout", " 1",
+     ["layout us", "key 38", "key 51", "key 35", "layout fr"], "receiver",
+     ["90 3C 40", "80 3C 00", "90 4F 40", "80 4F 00", "90 4E 40", "80 4E 00"]),
+    ("on top, Devant, and the Options dialog", " 1",
+     ["above yes", "click DevantX", "above no", "menu 1", "dialog", "keys Escape", "main",
+      "above yes", "key 38"], "receiver", ["90 3C 40", "80 3C 00"]),
+    ("the Options dialog chooses another device, kept after a restart", " 1",
+     ["menu 1", "dialog", "keys Tab Tab Down shift+Tab shift+Tab space", "main", "key 38"],
+     "other", ["90 3C 40", "80 3C 00"]),
+]
+
+
+def run_scenario(session, name, stored, steps, recorder_name, expected):
+    recorder = getattr(session, recorder_name)
+    session.receiver.mark()
+    session.other.mark()
+    app = App(session, stored)
+    try:
+        for action in steps:
+            step(app, session, action)
+        wait_for(f"{len(expected)} messages at {recorder_name}",
+                 lambda: len(recorder.received()) >= len(expected), timeout=10)
+        time.sleep(0.3)  # anything extra arrives now
+        got = recorder.received()
+        if got != expected:
+            raise Failure(f"sent {steps}\n  expected {_short(expected)}\n  received {_short(got)}")
+        extra = (session.receiver if recorder is session.other else session.other).received()
+        if extra:
+            raise Failure(f"the other recorder received {_short(extra)}")
+        if name.startswith("the Options dialog"):
+            check_restart(session, app)
+    finally:
+        app.stop()
+
+
+def check_restart(session, app):
+    stored = app.stored()
+    if 'Sortie_Dev=" 2"' not in stored:
+        raise Failure(f"the choice was not stored: {stored!r}")
+    app.stop()
+    session.other.mark()
+    again = App.__new__(App)
+    again.session = session
+    again.config = app.config
+    env = dict(session.env, XDG_CONFIG_HOME=app.config)
+    again.process = Process("tessaline", [os.path.join(session.build, "tessaline")], env)
+    again.window = wait_for("the main window after a restart", again._active_main, timeout=15)
+    settle()
+    again.refresh()
+    try:
+        again.xdotool("key", "38")
+        try:
+            wait_for("the note after a restart at the other recorder",
+                     lambda: len(session.other.received()) >= 2, timeout=5)
+        except Failure as failure:
+            raise Failure(f"{failure}; the receiver got {session.receiver.received()}, "
+                          f"the program said {again.process.snapshot()}")
+        if session.other.received() != ["90 3C 40", "80 3C 00"]:
+            raise Failure(f"after a restart received {session.other.received()}")
+    finally:
+        again.stop()
+
+
+def run_quit(session):
+    app = App(session, " 1")
+    try:
+        wait_for("the program's JACK port", lambda: any(
+            p.startswith("Tessaline") and p.endswith(":out") for p in session.jack_ports()))
+        step(app, session, "menu 2")
+        wait_for("the program to end after Quitter", lambda: not app.process.running(),
+                 timeout=10)
+        wait_for("the program's JACK port to disappear", lambda: not any(
+            p.startswith("Tessaline") and p.endswith(":out") for p in session.jack_ports()))
+    finally:
+        app.stop()
+
+
+def run_synth(session):
+    app = App(session, None)
+    listener = None
+    try:
+        ports = wait_for("the synthesizer's audio ports", lambda: [
+            p for p in session.jack_ports() if p.startswith("Tessaline-synth:")], timeout=10)
+        listener = Recorder(session.build, "listener", session.env, ports)
+        time.sleep(0.3)
+        if listener.received():
+            raise Failure(f"sound before any key: {listener.received()[:3]}")
+        app.xdotool("key", "38")
+        wait_for("sound at the audio recorder after a key", listener.received, timeout=10)
+    finally:
+        if listener:
+            listener.stop()
+        app.stop()
+
+
+def main():
+    build = os.path.abspath(sys.argv[1])
+    wanted = sys.argv[2:]
+    tables = [(s[0], lambda s=s, session=None: None) for s in SCENARIOS]
+    session = Session(build)
+    started = time.monotonic()
+    failures = 0
+    passed = 0
+    try:
+        session.start()
+        runs = [(s[0], (lambda s=s: run_scenario(session, *s))) for s in SCENARIOS]
+        runs += [("Quitter ends the program and its JACK port goes", lambda: run_quit(session)),
+                 ("the built-in synthesizer is heard", lambda: run_synth(session))]
+        for name, run in runs:
+            if wanted and not any(w in name for w in wanted):
+                continue
+            begun = time.monotonic()
+            try:
+                run()
+                passed += 1
+                print(f"PASS {name} ({time.monotonic() - begun:.1f} s)", flush=True)
+            except Failure as failure:
+                failures += 1
+                print(f"FAIL {name}: {failure}", flush=True)
+    except Failure as failure:
+        failures += 1
+        print(f"FAIL setting up: {failure}", flush=True)
+    finally:
+        session.stop()
+    del tables
+    print(f"{passed} passed, {failures} failed ({time.monotonic() - started:.0f} s)")
+    return 1 if failures or not passed else 0
+
+
+def _short(lines):
+    return lines if len(lines) <= 8 else lines[:4] + [f"... {len(lines) - 8} more ..."] + lines[-4:]
+
+
+if __name__ == "__main__":
+    sys.exit(main())
