@@ -39,7 +39,14 @@ Tessaline1::Tessaline1(Tessaline1Services services, QWidget* parent)
     wireShell();
 }
 
-Tessaline1::~Tessaline1() = default;
+Tessaline1::~Tessaline1()
+{
+    // Children still emit while QWidget tears them down (a pressed key is
+    // released when hidden); by then this object is no longer whole.
+    for (QObject* child : findChildren<QObject*>())
+        QObject::disconnect(child, nullptr, this, nullptr);
+    QObject::disconnect(qApp, nullptr, this, nullptr);
+}
 
 std::string Tessaline1::channelText() const
 {

@@ -263,7 +263,14 @@ class App:
             return f.read()
 
     def stop(self):
+        """Ends the program as the session would (SIGTERM: it closes its
+        window) and fails if it did not end cleanly, sanitizer reports
+        included."""
         self.process.stop()
+        code = self.process.proc.returncode
+        if code != 0:
+            raise Failure(f"tessaline exited with code {code}: "
+                          + "\n".join(self.process.snapshot()[-30:]))
 
 
 def step(app, session, action):
@@ -304,16 +311,8 @@ def step(app, session, action):
     elif verb == "above":
         wait_for(f"the window to be {'' if arg == 'yes' else 'not '}on top",
                  lambda: app.above() == (arg == "yes"), timeout=5)
-    elif verb == "restart":
-        app.stop()
-        app.__init__(session, None)
-        raise _Restarted(app)
     else:
         raise Failure(f"unknown step {action!r}")
-
-
-class _Restarted(Exception):
-    pass
 
 
 def notes_off():
@@ -439,7 +438,6 @@ def run_synth(session):
 def main():
     build = os.path.abspath(sys.argv[1])
     wanted = sys.argv[2:]
-    tables = [(s[0], lambda s=s, session=None: None) for s in SCENARIOS]
     session = Session(build)
     started = time.monotonic()
     failures = 0
@@ -465,7 +463,6 @@ def main():
         print(f"FAIL setting up: {failure}", flush=True)
     finally:
         session.stop()
-    del tables
     print(f"{passed} passed, {failures} failed ({time.monotonic() - started:.0f} s)")
     return 1 if failures or not passed else 0
 
