@@ -25,7 +25,7 @@
 namespace {
 
 struct Rig {
-    JackServer server;
+    JackServer server{true};
     MidiRecorder recorder;
     std::unique_ptr<MidiOutput> output;
     RecordingReporter reporter;

@@ -32,7 +32,7 @@ void stopProcess(QProcess& process)
 
 }  // namespace
 
-JackServer::JackServer() : m_name("tessaline-test")
+JackServer::JackServer(bool realtime) : m_name("tessaline-test"), m_realtime(realtime)
 {
     // Probing a server that is still starting makes libjack complain.
     jack_set_error_function([](const char*) {});
@@ -50,7 +50,8 @@ bool JackServer::start(QString* why)
 {
     m_process = std::make_unique<QProcess>();
     startChild(*m_process, "jackd",
-               {"--no-realtime", "-n", m_name, "-d", "dummy", "-r", "48000", "-p", "128"});
+               QStringList{m_realtime ? "--realtime" : "--no-realtime", "-n", m_name, "-d",
+                           "dummy", "-r", "48000", "-p", "128"});
     if (!m_process->waitForStarted(5000)) {
         *why = "jackd did not start: " + m_process->errorString();
         return false;

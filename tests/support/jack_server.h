@@ -15,7 +15,9 @@
 // signal).
 class JackServer {
 public:
-    JackServer();
+    // Tests run the server without realtime scheduling (it may not be
+    // allowed); benchmarks ask for it, as a player's server would have it.
+    explicit JackServer(bool realtime = false);
     ~JackServer();
 
     // Starts jackd and waits (bounded) until a client can connect.
@@ -26,6 +28,7 @@ public:
 
 private:
     QString m_name;
+    bool m_realtime;
     std::unique_ptr<QProcess> m_process;
 };
 

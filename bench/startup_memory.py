@@ -1,0 +1,77 @@
+#!/usr/bin/env python3
+"""Start-up time and resident memory of build/tessaline with the built-in
+synthesizer as its device, under Xvfb + openbox with a JACK server (dummy
+driver), as the end-to-end suite sets them up.
+
+    bench/startup_memory.py BUILD_DIR [RUNS]
+
+Start-up is from starting the process to its window being shown and active;
+memory is VmRSS once started and after a few notes. It reports the SoundFont
+the system's General MIDI link points to (/usr/share/sounds/sf2/default-GM.sf2).
+"""
+
+import os
+import statistics
+import sys
+import time
+
+sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "tests", "e2e"))
+import e2e  # noqa: E402
+
+
+def rss_mib(pid):
+    """Resident memory in all, and without the JACK server's shared segment,
+    which libjack maps and touches whole in every JACK client (a bare client
+    of our own shows about 110 MiB resident for it)."""
+    total = jack = 0
+    mapping = ""
+    with open(f"/proc/{pid}/smaps") as f:
+        for line in f:
+            parts = line.split()
+            if parts and "-" in parts[0] and not parts[0].endswith(":"):
+                mapping = parts[5] if len(parts) > 5 else ""
+            elif parts and parts[0] == "Rss:":
+                kib = int(parts[1])
+                total += kib
+                if mapping.startswith("/dev/shm/jack"):
+                    jack += kib
+    return total / 1024, (total - jack) / 1024
+
+
+def main():
+    build = os.path.abspath(sys.argv[1])
+    runs = int(sys.argv[2]) if len(sys.argv) > 2 else 5
+    soundfont = os.path.realpath("/usr/share/sounds/sf2/default-GM.sf2")
+    session = e2e.Session(build)
+    starts, idle, played = [], [], []
+    try:
+        session.start()
+        for _ in range(runs):
+            begun = time.monotonic()
+            app = e2e.App.__new__(e2e.App)
+            app.session = session
+            app.config = os.path.join(session.tmp, f"config-{time.monotonic_ns()}")
+            env = dict(session.env, XDG_CONFIG_HOME=app.config)
+            app.process = e2e.Process("tessaline", [os.path.join(build, "tessaline")], env)
+            app.window = e2e.wait_for("the window", app._active_main, timeout=20, interval=0.005)
+            starts.append(time.monotonic() - begun)
+            time.sleep(1)
+            idle.append(rss_mib(app.process.proc.pid))
+            e2e.settle()
+            for code in ("38", "39", "40", "41", "42"):
+                app.xdotool("key", code)
+            time.sleep(1)
+            played.append(rss_mib(app.process.proc.pid))
+            app.stop()
+    finally:
+        session.stop()
+    print(f"SoundFont {soundfont} ({os.path.getsize(soundfont) / 2**20:.0f} MiB), {runs} runs:")
+    print(f"  start-up to the window shown: median {statistics.median(starts) * 1000:.0f} ms "
+          f"(min {min(starts) * 1000:.0f}, max {max(starts) * 1000:.0f})")
+    for label, values in (("once started", idle), ("after five notes", played)):
+        print(f"  resident memory {label}: median {statistics.median(v[0] for v in values):.0f} MiB, "
+              f"{statistics.median(v[1] for v in values):.0f} MiB without JACK's shared segment")
+
+
+if __name__ == "__main__":
+    main()
