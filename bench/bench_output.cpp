@@ -136,15 +136,8 @@ int checkNothingLost(Rig& rig)
     }
     const QDeadlineTimer deadline(5000);
     int device = -1;
-    while (device < 0 && !deadline.hasExpired()) {
-        const int count = rig.output->DeviceCount();
-        for (int i = 0; i < count; ++i) {
-            rig.output->DeviceIndex(i);
-            if (rig.output->DeviceName() == "counter:in")
-                device = i;
-        }
+    while ((device = deviceNamed(*rig.output, "counter:in")) < 0 && !deadline.hasExpired())
         QThread::msleep(10);
-    }
     rig.module.Index_Sortie = static_cast<std::int16_t>(device + 1);
     bool loading = false;
     Controllers(*rig.sequences, rig.view, loading).allNotesOff();

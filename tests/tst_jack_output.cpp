@@ -29,17 +29,6 @@ bool waitUntil(const std::function<bool()>& done, int ms = 5000)
     return done();
 }
 
-int deviceNamed(MidiOutput& out, const std::string& name)
-{
-    const int count = out.DeviceCount();
-    for (int i = 0; i < count; ++i) {
-        out.DeviceIndex(i);
-        if (out.DeviceName() == name)
-            return i;
-    }
-    return -1;
-}
-
 }  // namespace
 
 class TestJackOutput : public QObject {

@@ -46,13 +46,24 @@ def settle():
     # The window manager has given the window the focus; Qt learns it from
     # the next events it reads. A key sent before then would be lost, as it
     # would for a player who typed before the window came up.
-    time.sleep(0.3)
+    time.sleep(0.5)
 
 
 def _die_with_parent():
     # The child gets SIGTERM if this driver dies, whatever the reason.
     libc = ctypes.CDLL("libc.so.6", use_errno=True)
     libc.prctl(1, signal.SIGTERM)  # PR_SET_PDEATHSIG
+
+
+def stop_process(proc):
+    """SIGTERM to its PID, then SIGKILL if it has not ended within 3 s."""
+    if proc.poll() is None:
+        proc.terminate()
+        try:
+            proc.wait(3)
+        except subprocess.TimeoutExpired:
+            proc.kill()
+            proc.wait(3)
 
 
 class Process:
@@ -81,13 +92,7 @@ class Process:
         return self.proc.poll() is None
 
     def stop(self):
-        if self.proc.poll() is None:
-            self.proc.terminate()
-            try:
-                self.proc.wait(3)
-            except subprocess.TimeoutExpired:
-                self.proc.kill()
-                self.proc.wait(3)
+        stop_process(self.proc)
 
 
 class Recorder(Process):
@@ -155,6 +160,9 @@ class Session:
         self.receiver = Recorder(self.build, "receiver", self.env)
         self.other = Recorder(self.build, "other", self.env)
         self.processes += [self.receiver, self.other]
+        # One start and stop before the scenarios: the first window of a new
+        # X session meets the window manager's own settling in.
+        App(self, None).stop()
 
     def stop(self):
         for process in reversed(self.processes):
@@ -181,12 +189,7 @@ class _Wrapped:
         self.name, self.proc = name, proc
 
     def stop(self):
-        if self.proc.poll() is None:
-            self.proc.terminate()
-            try:
-                self.proc.wait(3)
-            except subprocess.TimeoutExpired:
-                self.proc.kill()
+        stop_process(self.proc)
 
 
 class App:
@@ -360,8 +363,11 @@ def run_scenario(session, name, stored, steps, recorder_name, expected):
     try:
         for action in steps:
             step(app, session, action)
-        wait_for(f"{len(expected)} messages at {recorder_name}",
-                 lambda: len(recorder.received()) >= len(expected), timeout=10)
+        try:
+            wait_for(f"{len(expected)} messages at {recorder_name}",
+                     lambda: len(recorder.received()) >= len(expected), timeout=10)
+        except Failure as failure:
+            raise Failure(f"{failure}\n  sent {steps}\n  received {_short(recorder.received())}")
         time.sleep(0.3)  # anything extra arrives now
         got = recorder.received()
         if got != expected:

@@ -1,5 +1,7 @@
 #include "support/jack_server.h"
 
+#include "midi_out/midi_output.h"
+
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QThread>
@@ -141,4 +143,15 @@ QStringList MidiRecorder::waitForEvents(int count, int timeoutMs)
         readPending();
     }
     return m_events;
+}
+
+int deviceNamed(MidiOutput& output, const std::string& name)
+{
+    const int count = output.DeviceCount();
+    for (int i = 0; i < count; ++i) {
+        output.DeviceIndex(i);
+        if (output.DeviceName() == name)
+            return i;
+    }
+    return -1;
 }

@@ -5,6 +5,7 @@
 #include <QStringList>
 
 #include <memory>
+#include <string>
 
 // A JACK server with the dummy driver, under a name of its own that this
 // process's JACK clients then use, so a user's own server is never touched.
@@ -60,6 +61,11 @@ private:
     QByteArray m_partial;
     QStringList m_events;
 };
+
+class MidiOutput;
+
+// The number of the device called `name` in the output's list, or -1.
+int deviceNamed(MidiOutput& output, const std::string& name);
 
 // Starts a child that dies with the test.
 void startChild(QProcess& process, const QString& program, const QStringList& arguments);
