@@ -58,7 +58,8 @@ private slots:
     {
         QFile file(configFile());
         QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        file.write("\x01\x02[[[Options\nSortie_Dev\xff\xfe=\n\x00\x00garbage", 40);
+        static const char garbage[] = "\x01\x02[[[Options\nSortie_Dev\xff\xfe=\n\x00\x00garbage";
+        file.write(garbage, sizeof garbage - 1);
         file.close();
         QtSettingsStore store;
         QCOMPARE(int(output_setting::readAtStartup(store)), 0);
