@@ -57,8 +57,13 @@ private slots:
         QVERIFY2(m_server.start(&why), qPrintable(why));
         QVERIFY2(m_recorder.start(&why), qPrintable(why));
         m_output = makeSystemMidiOutput();
+        // As in the program: a release closes the port only once idle, which
+        // here is between two test functions.
+        m_output->setSettleRequest([] {});
         m_sequences = std::make_unique<OutputSequences>(*m_output, m_module);
     }
+
+    void cleanup() { m_output->settle(); }
 
     void cleanupTestCase()
     {

@@ -176,6 +176,7 @@ private slots:
         out.DeviceIndex(-1);
         QCOMPARE(QString::fromStdString(out.DeviceName()), QString("Synth"));
         jack->names.clear();
+        QCOMPARE(out.DeviceCount(), 1);
         out.DeviceIndex(0);
         QCOMPARE(QString::fromStdString(out.DeviceName()), QString("a:1"));
     }

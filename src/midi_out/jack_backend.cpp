@@ -71,6 +71,8 @@ void JackBackend::open(const std::string& name)
             throw MidiOutputError("Impossible d'ouvrir le port JACK « " + name + " » : " +
                                   m_lastError);
         m_target = name;
+        m_targetDepartures = m_watch->departures(name);
+        m_verifiedEpoch = m_watch->graphEpoch();
         return;
     }
     throw MidiOutputError("Le port JACK « " + name + " » n'existe plus.");
@@ -95,7 +97,22 @@ bool JackBackend::isOpen()
         return false;
     if (!m_watch->serverAlive() || m_outGeneration != m_watch->generation())
         return false;
-    return m_watch->hasMidiInput(m_target);
+    return stillConnected();
+}
+
+bool JackBackend::stillConnected()
+{
+    // A port that went and came back under the same name (a synthesizer
+    // restarted) is a new port, not connected to us. Checked again only
+    // after ports have come or gone.
+    const std::uint64_t epoch = m_watch->graphEpoch();
+    if (epoch == m_verifiedEpoch)
+        return true;
+    const bool connected = m_watch->hasMidiInput(m_target) &&
+                           m_watch->departures(m_target) == m_targetDepartures;
+    if (connected)
+        m_verifiedEpoch = epoch;
+    return connected;
 }
 
 void JackBackend::send(const unsigned char* bytes, std::size_t size)
@@ -106,7 +123,7 @@ void JackBackend::send(const unsigned char* bytes, std::size_t size)
         throw MidiOutputError("Aucun port JACK n'est ouvert.");
     if (!m_watch->serverAlive() || m_outGeneration != m_watch->generation())
         throw MidiOutputError("Le serveur JACK s'est arrêté.");
-    if (!m_watch->hasMidiInput(m_target))
+    if (!stillConnected())
         throw MidiOutputError("Le port JACK « " + m_target + " » a disparu.");
     m_out->sendMessage(bytes, size);
 }

@@ -26,10 +26,13 @@ public:
 
 private:
     void discardStaleClient();
+    bool stillConnected();
 
     std::shared_ptr<JackServerWatch> m_watch;
     std::unique_ptr<RtMidiOut> m_out;
     std::uint64_t m_outGeneration = 0;
     std::string m_target;
+    std::uint64_t m_targetDepartures = 0;  // the target's departures when we connected
+    std::uint64_t m_verifiedEpoch = 0;
     std::string m_lastError;
 };

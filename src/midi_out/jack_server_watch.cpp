@@ -50,8 +50,19 @@ JackServerWatch::~JackServerWatch()
     }
     m_wake.notify_all();
     m_thread.join();
-    if (m_client)
+    if (m_client && !m_gone)
         jack_client_close(m_client);
+    else if (m_client)
+        setAside(m_client);
+}
+
+void JackServerWatch::setAside(jack_client_t* dead)
+{
+    // Closing a client whose server died makes libjack tear down shared
+    // state that RtMidi's own dead clients still point into; it has crashed
+    // and hung there. A dead client costs a few hundred bytes: keep it.
+    static auto* graveyard = new std::vector<jack_client_t*>();
+    graveyard->push_back(dead);
 }
 
 void JackServerWatch::run()
@@ -59,12 +70,9 @@ void JackServerWatch::run()
     std::unique_lock lock(m_mutex);
     while (!m_stop) {
         if (m_client && m_gone) {
-            jack_client_t* dead = m_client;
+            setAside(m_client);
             m_client = nullptr;
             m_connected = false;
-            lock.unlock();
-            jack_client_close(dead);
-            lock.lock();
             continue;
         }
         if (!m_client)
@@ -78,6 +86,7 @@ void JackServerWatch::connect(std::unique_lock<std::mutex>& lock)
     lock.unlock();
     jack_status_t status{};
     jack_client_t* client = jack_client_open("Tessaline-watch", JackNoStartServer, &status);
+    m_notifying = client;
     if (client) {
         jack_on_info_shutdown(
             client,
@@ -92,6 +101,7 @@ void JackServerWatch::connect(std::unique_lock<std::mutex>& lock)
             },
             this);
         jack_set_client_registration_callback(client, onClientRegistration, this);
+
         if (jack_activate(client) != 0) {
             jack_client_close(client);
             client = nullptr;
@@ -115,14 +125,25 @@ void JackServerWatch::onShutdown(int, const char*, void* self)
     watch->m_wake.notify_all();
 }
 
-void JackServerWatch::onPortRegistration(std::uint32_t, int, void* self)
+void JackServerWatch::onPortRegistration(std::uint32_t port, int registered, void* self)
 {
-    static_cast<JackServerWatch*>(self)->m_dirty = true;
+    auto* watch = static_cast<JackServerWatch*>(self);
+    if (!registered) {
+        // The port is still there to be named while its departure is told.
+        if (jack_port_t* handle = jack_port_by_id(watch->m_notifying, port)) {
+            std::lock_guard lock(watch->m_departureMutex);
+            ++watch->m_departures[jack_port_name(handle)];
+        }
+    }
+    watch->m_dirty = true;
+    ++watch->m_graphEpoch;
 }
 
 void JackServerWatch::onClientRegistration(const char*, int, void* self)
 {
-    static_cast<JackServerWatch*>(self)->m_dirty = true;
+    auto* watch = static_cast<JackServerWatch*>(self);
+    watch->m_dirty = true;
+    ++watch->m_graphEpoch;
 }
 
 std::vector<std::string> JackServerWatch::midiInputs()
@@ -154,6 +175,13 @@ void JackServerWatch::refreshLocked()
             jack_free(names);
         }
     }
+}
+
+std::uint64_t JackServerWatch::departures(const std::string& port)
+{
+    std::lock_guard lock(m_departureMutex);
+    const auto it = m_departures.find(port);
+    return it == m_departures.end() ? 0 : it->second;
 }
 
 bool JackServerWatch::waitForServer(int milliseconds)

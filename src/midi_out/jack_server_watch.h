@@ -3,6 +3,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -30,6 +31,15 @@ public:
     // Whether `port` is among midiInputs(), without copying the list.
     bool hasMidiInput(const std::string& port);
 
+    // How many times a port of this name has gone away: a port that went
+    // and came back under the same name (a synthesizer restarted) is a new
+    // port, which no earlier connection reaches.
+    std::uint64_t departures(const std::string& port);
+
+    // Changes whenever a port or a client comes or goes, so that a check
+    // done at one value need not be done again until it changes.
+    std::uint64_t graphEpoch() const { return m_graphEpoch.load(); }
+
     // Changes each time a new connection to a server is made; 0 before any.
     std::uint64_t generation() const { return m_generation.load(); }
 
@@ -44,6 +54,7 @@ private:
     void run();
     void connect(std::unique_lock<std::mutex>& lock);  // one attempt; lock held on return
     void refreshLocked();
+    static void setAside(jack_client_t* dead);
     static void onShutdown(int code, const char* reason, void* self);
     static void onPortRegistration(std::uint32_t port, int registered, void* self);
     static void onClientRegistration(const char* name, int registered, void* self);
@@ -55,6 +66,10 @@ private:
     std::atomic<bool> m_connected{false};
     std::atomic<bool> m_gone{false};
     std::atomic<bool> m_dirty{true};
+    std::atomic<std::uint64_t> m_graphEpoch{0};
+    std::atomic<jack_client_t*> m_notifying{nullptr};  // the client the callbacks belong to
+    std::mutex m_departureMutex;
+    std::map<std::string, std::uint64_t> m_departures;  // guarded by m_departureMutex
     std::atomic<std::uint64_t> m_generation{0};
     bool m_stop = false;  // guarded by m_mutex
     std::thread m_thread;

@@ -71,7 +71,6 @@ MidiOutput::Device MidiOutput::deviceAt(int device)
 
 std::string MidiOutput::DeviceName()
 {
-    refreshDevices();
     const Device device = deviceAt(m_deviceIndex);
     if (m_tagged && device.backend != m_defaultPort.get())
         return device.backend->family() + " : " + device.name;
@@ -111,8 +110,6 @@ void MidiOutput::Command(int command)
 
 void MidiOutput::open()
 {
-    if (m_deviceIndex != -1)
-        refreshDevices();
     const Device wanted = deviceAt(m_deviceIndex);
     const bool same = m_connected.backend == wanted.backend && m_connected.name == wanted.name;
     if (!(same && wanted.backend->isOpen())) {

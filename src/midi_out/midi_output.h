@@ -19,6 +19,11 @@
 //
 // Every failure throws MidiOutputError.
 //
+// DeviceCount() reads the devices afresh; DeviceName and Command(1) go by
+// the devices as that last count found them (callers count first, as the
+// range rule needs the count anyway), so the list is read once per send. A
+// device gone since then still fails cleanly when it is opened.
+//
 // A release is logical at once but physical only when the program is idle:
 // the connection is kept until settle() runs, and a Command(1) for the same,
 // still valid destination before then picks it up again. Callers release and
