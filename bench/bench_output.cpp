@@ -76,36 +76,29 @@ double seconds(std::chrono::steady_clock::duration d)
     return std::chrono::duration<double>(d).count();
 }
 
-// One key press: Preparer_Sortie + Envoyer_Message, one every 200 µs so that
-// JACK drains the buffer between them, as a player's notes would.
-void BM_NoteOn(benchmark::State& state)
+// Times one key press, Preparer_Sortie + Envoyer_Message, per iteration.
+void noteOns(benchmark::State& state, bool lazyRelease)
 {
     Rig& rig = *g_rig;
-    rig.settleLikeTheProgram(true);
+    rig.settleLikeTheProgram(lazyRelease);
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
         rig.sequences->Preparer_Sortie();
         rig.sequences->Envoyer_Message(0x90, 60, 64, 1536);
         state.SetIterationTime(seconds(std::chrono::steady_clock::now() - start));
         rig.idle();
+        // A note every 200 µs lets JACK drain the buffer, as a player's would.
         std::this_thread::sleep_for(std::chrono::microseconds(200));
-    }
-}
-BENCHMARK(BM_NoteOn)->UseManualTime()->Iterations(2000)->Unit(benchmark::kMicrosecond);
-
-// The same with the port really closed and reopened around every message.
-void BM_NoteOnReopeningThePort(benchmark::State& state)
-{
-    Rig& rig = *g_rig;
-    rig.settleLikeTheProgram(false);
-    for (auto _ : state) {
-        const auto start = std::chrono::steady_clock::now();
-        rig.sequences->Preparer_Sortie();
-        rig.sequences->Envoyer_Message(0x90, 60, 64, 1536);
-        state.SetIterationTime(seconds(std::chrono::steady_clock::now() - start));
     }
     rig.settleLikeTheProgram(true);
 }
+
+// As the program sends: the release is physical only once idle.
+void BM_NoteOn(benchmark::State& state) { noteOns(state, true); }
+BENCHMARK(BM_NoteOn)->UseManualTime()->Iterations(2000)->Unit(benchmark::kMicrosecond);
+
+// The same with the port really closed and reopened around every message.
+void BM_NoteOnReopeningThePort(benchmark::State& state) { noteOns(state, false); }
 BENCHMARK(BM_NoteOnReopeningThePort)->UseManualTime()->Iterations(30)->Unit(benchmark::kMicrosecond);
 
 // The 2048 Note Offs of all notes off, handed over back to back.

@@ -47,17 +47,10 @@ def main():
     try:
         session.start()
         for _ in range(runs):
-            begun = time.monotonic()
-            app = e2e.App.__new__(e2e.App)
-            app.session = session
-            app.config = os.path.join(session.tmp, f"config-{time.monotonic_ns()}")
-            env = dict(session.env, XDG_CONFIG_HOME=app.config)
-            app.process = e2e.Process("tessaline", [os.path.join(build, "tessaline")], env)
-            app.window = e2e.wait_for("the window", app._active_main, timeout=20, interval=0.005)
-            starts.append(time.monotonic() - begun)
+            app = e2e.App(session, None)
+            starts.append(app.started_in)
             time.sleep(1)
             idle.append(rss_mib(app.process.proc.pid))
-            e2e.settle()
             for code in ("38", "39", "40", "41", "42"):
                 app.xdotool("key", code)
             time.sleep(1)

@@ -183,10 +183,3 @@ std::uint64_t JackServerWatch::departures(const std::string& port)
     const auto it = m_departures.find(port);
     return it == m_departures.end() ? 0 : it->second;
 }
-
-bool JackServerWatch::waitForServer(int milliseconds)
-{
-    std::unique_lock lock(m_mutex);
-    return m_wake.wait_for(lock, std::chrono::milliseconds(milliseconds),
-                           [this] { return m_client && !m_gone; });
-}

@@ -46,9 +46,6 @@ public:
     // A server is connected and has not stopped.
     bool serverAlive() const { return m_connected.load() && !m_gone.load(); }
 
-    // Blocks until a server is connected or `milliseconds` pass.
-    bool waitForServer(int milliseconds);
-
 private:
     JackServerWatch();
     void run();

@@ -4,15 +4,14 @@
 #include "midi_out/module1.h"
 #include "midi_out/output_setting.h"
 #include "ui/fonts.h"
+#include "ui/screen_place.h"
 #include "ui/twips.h"
 
 #include <QComboBox>
 #include <QGroupBox>
-#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QScreen>
 
 #include <stdexcept>
 
@@ -71,11 +70,7 @@ Options::~Options() = default;
 void Options::showEvent(QShowEvent* event)
 {
     if (!m_centred) {
-        if (QScreen* screen = QGuiApplication::primaryScreen()) {
-            QRect frame = frameGeometry();
-            frame.moveCenter(screen->availableGeometry().center());
-            move(frame.topLeft());
-        }
+        centreOnScreen(this);
         m_centred = true;
     }
     fillList();

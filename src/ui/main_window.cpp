@@ -1,23 +1,21 @@
 #include "ui/main_window.h"
 
+#include "controllers/controller_list.h"
 #include "midi_out/error_reporter.h"
 #include "midi_out/module1.h"
 #include "midi_out/options_dialog.h"
 #include "midi_out/output_setting.h"
 #include "ui/about_box.h"
 #include "ui/key_strip.h"
+#include "ui/screen_place.h"
 #include "ui/small_widgets.h"
-#include "ui/twips.h"
 #include "ui/window_stacking.h"
-#include "controllers/controller_list.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
-#include <QScreen>
-#include <QScrollBar>
 #include <QUrl>
 #include <QWindow>
 
@@ -103,11 +101,7 @@ void Tessaline1::guarded(const std::function<void()>& handler)
 void Tessaline1::Load()
 {
     // Start-up puts the window where the user will look for it: centred.
-    if (QScreen* screen = QGuiApplication::primaryScreen()) {
-        QRect frame = frameGeometry();
-        frame.moveCenter(screen->availableGeometry().center());
-        move(frame.topLeft());
-    }
+    centreOnScreen(this);
     hide();
     QApplication::processEvents();
     En_Chargement = true;

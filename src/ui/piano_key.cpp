@@ -18,9 +18,9 @@ void PianoKey::paintEvent(QPaintEvent*)
         painter.drawPixmap(at, m_picture);
     }
     // A pressed key sinks: darker, with its edge drawn inside.
-    if (isDown())
+    if (isHeld())
         painter.fillRect(rect(), QColor(0, 0, 64, 60));
-    painter.setPen(isDown() ? QColor(40, 40, 80) : QColor(90, 90, 110));
+    painter.setPen(isHeld() ? QColor(40, 40, 80) : QColor(90, 90, 110));
     painter.drawRect(rect().adjusted(0, 0, -1, -1));
 }
 
@@ -54,7 +54,7 @@ bool PianoKey::event(QEvent* event)
     // grabbed it, or the key was hidden): no release will come from Qt.
     if ((event->type() == QEvent::UngrabMouse || event->type() == QEvent::Hide ||
          event->type() == QEvent::WindowDeactivate) &&
-        isDown()) {
+        isHeld()) {
         releaseAll();
     }
     return QAbstractButton::event(event);

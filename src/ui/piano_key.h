@@ -14,7 +14,7 @@ public:
     PianoKey(int index, QColor face, QPixmap picture, QWidget* parent = nullptr);
 
     int index() const { return m_index; }
-    bool isDown() const { return m_buttons != 0; }
+    bool isHeld() const { return m_buttons != 0; }
 
 signals:
     void keyPressed(int index);

@@ -203,18 +203,24 @@ class App:
         "Combo1": (40, 155), "Slider1": (103, 158),
     }
 
-    def __init__(self, session, stored):
+    def __init__(self, session, stored, config=None):
+        """Starts the program with the stored setting `stored` (None: no
+        settings file), or with the settings folder `config` of an earlier
+        run. `started_in` is the time to its window shown and active."""
         self.session = session
-        config = os.path.join(session.tmp, f"config-{time.monotonic_ns()}")
-        if stored is not None:
-            os.makedirs(os.path.join(config, "Tessaline"))
-            with open(os.path.join(config, "Tessaline", "Tessaline.conf"), "w") as f:
-                f.write(f'[Options]\nSortie_Dev="{stored}"\n')
+        if config is None:
+            config = os.path.join(session.tmp, f"config-{time.monotonic_ns()}")
+            if stored is not None:
+                os.makedirs(os.path.join(config, "Tessaline"))
+                with open(os.path.join(config, "Tessaline", "Tessaline.conf"), "w") as f:
+                    f.write(f'[Options]\nSortie_Dev="{stored}"\n')
         self.config = config
         env = dict(session.env, XDG_CONFIG_HOME=config)
+        begun = time.monotonic()
         self.process = Process("tessaline", [os.path.join(session.build, "tessaline")], env)
         self.window = wait_for("the main window to be shown and active", self._active_main,
-                               timeout=15, interval=0.05)
+                               timeout=20, interval=0.01)
+        self.started_in = time.monotonic() - begun
         settle()
         self.refresh()
 
@@ -387,14 +393,7 @@ def check_restart(session, app):
         raise Failure(f"the choice was not stored: {stored!r}")
     app.stop()
     session.other.mark()
-    again = App.__new__(App)
-    again.session = session
-    again.config = app.config
-    env = dict(session.env, XDG_CONFIG_HOME=app.config)
-    again.process = Process("tessaline", [os.path.join(session.build, "tessaline")], env)
-    again.window = wait_for("the main window after a restart", again._active_main, timeout=15)
-    settle()
-    again.refresh()
+    again = App(session, None, config=app.config)
     try:
         again.xdotool("key", "38")
         try:
