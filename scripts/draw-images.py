@@ -6,6 +6,9 @@ all_notes_off.png   32 x 32   16 colours: a yellow face, black eyes, a sad mouth
 tessaline_32.png    32 x 32   16 colours: the window icon
 tessaline_64.png    64 x 64   the window icon, larger
 
+and the same icon for the desktop's icon theme, into data/icons/hicolor/:
+an SVG and PNGs of 16 to 256 pixels, named after the application id.
+
 Run it again only to change a picture; the PNGs are what the build uses.
 """
 import math
@@ -14,6 +17,8 @@ import struct
 import zlib
 
 OUT = os.path.join(os.path.dirname(__file__), "..", "src", "ui", "images")
+ICONS = os.path.join(os.path.dirname(__file__), "..", "data", "icons", "hicolor")
+APP_ID = "fr.zemarro.Tessaline"
 
 
 def write_png(path, width, height, palette, pixels):
@@ -83,7 +88,7 @@ def face(size, name):
     write_png(os.path.join(OUT, name), size, size, palette, rows)
 
 
-def icon(size, name):
+def icon(size, name, out=OUT):
     # lavender tile, three white keys and two black keys, a yellow note dot
     palette = [(0, 0, 0, 0), (128, 128, 255, 255), (181, 171, 248, 255), (255, 255, 255, 255),
                (0, 0, 0, 255), (64, 64, 160, 255), (255, 255, 0, 255)]
@@ -107,7 +112,33 @@ def icon(size, name):
                     p = 6
             row.append(p)
         rows.append(row)
-    write_png(os.path.join(OUT, name), size, size, palette, rows)
+    write_png(os.path.join(out, name), size, size, palette, rows)
+
+
+def icon_svg(path):
+    """The icon above as shapes, on the same 32-unit grid."""
+    white = "".join(f'<rect x="{4 + 8 * k}" y="10" width="8" height="18" fill="#ffffff"/>'
+                    f'<rect x="{4 + 8 * k}" y="10" width="1" height="18" fill="#4040a0"/>'
+                    for k in range(3))
+    black = "".join(f'<rect x="{bx}" y="10" width="5" height="10" fill="#000000"/>'
+                    for bx in (9.5, 17.5))
+    svg = ('<?xml version="1.0" encoding="UTF-8"?>\n'
+           '<svg xmlns="http://www.w3.org/2000/svg" width="32" height="32" viewBox="0 0 32 32">\n'
+           '<rect x="1" y="1" width="30" height="30" fill="#8080ff"/>'
+           '<rect x="2" y="2" width="28" height="28" fill="#b5abf8"/>'
+           f'{white}{black}<circle cx="24" cy="6" r="3" fill="#ffff00"/>\n</svg>\n')
+    with open(path, "w") as f:
+        f.write(svg)
+
+
+def theme_icons():
+    for size in (16, 32, 48, 64, 128, 256):
+        folder = os.path.join(ICONS, f"{size}x{size}", "apps")
+        os.makedirs(folder, exist_ok=True)
+        icon(size, APP_ID + ".png", folder)
+    folder = os.path.join(ICONS, "scalable", "apps")
+    os.makedirs(folder, exist_ok=True)
+    icon_svg(os.path.join(folder, APP_ID + ".svg"))
 
 
 if __name__ == "__main__":
@@ -116,3 +147,4 @@ if __name__ == "__main__":
     face(32, "all_notes_off.png")
     icon(32, "tessaline_32.png")
     icon(64, "tessaline_64.png")
+    theme_icons()

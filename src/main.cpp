@@ -1,5 +1,7 @@
+#include "midi_out/device_list.h"
 #include "midi_out/module1.h"
 #include "midi_out/system_output.h"
+#include "ui/command_line.h"
 #include "ui/main_window.h"
 #include "ui/message_box_reporter.h"
 #include "ui/qt_settings_store.h"
@@ -11,11 +13,68 @@
 #include <QMetaObject>
 #include <QUrl>
 
+#include <cstdio>
+#include <exception>
+#include <optional>
+
+namespace {
+
+QStringList argumentList(int argc, char* argv[])
+{
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments << QString::fromLocal8Bit(argv[i]);
+    return arguments;
+}
+
+void print(std::FILE* stream, const QString& text)
+{
+    std::fputs(text.toLocal8Bit().constData(), stream);
+}
+
+// The answers that need no window; nullopt when the program should play.
+std::optional<int> answerCommandLine(int argc, char* argv[])
+{
+    using command_line::Action;
+    const QString program = QString::fromLocal8Bit(argc > 0 ? argv[0] : "tessaline");
+    const command_line::Request request = command_line::parse(argumentList(argc, argv));
+    switch (request.action) {
+    case Action::Play:
+        return std::nullopt;
+    case Action::Help:
+        print(stdout, command_line::helpText(program));
+        return 0;
+    case Action::Version:
+        print(stdout, command_line::versionText(QString::fromLatin1(TESSALINE_VERSION)));
+        return 0;
+    case Action::ListDevices:
+        try {
+            print(stdout, command_line::deviceListText(device_list::names(*makeSystemMidiOutput())));
+            return 0;
+        } catch (const std::exception& error) {
+            print(stderr, QString("tessaline : les sorties MIDI n'ont pas pu être lues : %1\n")
+                              .arg(QString::fromStdString(error.what())));
+            return 1;
+        }
+    case Action::Error:
+        print(stderr, QString("tessaline : %1\nEssayez « %2 --help ».\n").arg(request.error, program));
+        return 2;
+    }
+    return 2;
+}
+
+}  // namespace
+
 int main(int argc, char* argv[])
 {
+    if (const std::optional<int> answered = answerCommandLine(argc, argv))
+        return *answered;
+
     QApplication app(argc, argv);
     QApplication::setOrganizationName("Tessaline");
     QApplication::setApplicationName("Tessaline");
+    QApplication::setApplicationVersion(QString::fromLatin1(TESSALINE_VERSION));
+    QGuiApplication::setDesktopFileName("fr.zemarro.Tessaline");
 
     auto output = makeSystemMidiOutput();
     // A released port is closed once the event loop has nothing else to do.
@@ -32,7 +91,9 @@ int main(int argc, char* argv[])
                        [](const QUrl& url) { QDesktopServices::openUrl(url); }});
     reporter.setParent(&window);
     QuitOnSignal quitOnSignal([&window] { window.close(); });
-    window.Load();
+    // Start-up runs inside the event loop, so that a signal arriving while
+    // its error box is open ends the program like any other close.
+    QMetaObject::invokeMethod(&window, &Tessaline1::Load, Qt::QueuedConnection);
     const int result = app.exec();
     output->setSettleRequest({});
     return result;

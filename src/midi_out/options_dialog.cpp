@@ -1,5 +1,6 @@
 #include "midi_out/options_dialog.h"
 
+#include "midi_out/device_list.h"
 #include "midi_out/midi_output.h"
 #include "midi_out/module1.h"
 #include "midi_out/output_setting.h"
@@ -83,11 +84,8 @@ void Options::fillList()
     ComboMidiOut->clear();
     m_typed = false;
     try {
-        const int count = MIDIOutput1->DeviceCount();
-        for (int device = -1; device < count; ++device) {
-            MIDIOutput1->DeviceIndex(device);
-            ComboMidiOut->addItem(QString::fromStdString(MIDIOutput1->DeviceName()));
-        }
+        for (const std::string& name : device_list::names(*MIDIOutput1))
+            ComboMidiOut->addItem(QString::fromStdString(name));
         if (MIDIOutput1->DeviceCount() < m_module.Index_Sortie) {
             ComboMidiOut->setCurrentIndex(0);
             m_module.Index_Sortie = 0;

@@ -47,7 +47,12 @@ std::int16_t readInt16(std::string_view text)
 
 std::string withSignBlank(int value)
 {
-    return value >= 0 ? " " + std::to_string(value) : std::to_string(value);
+    // Built in place: GCC 12 at -O3 reports a false -Wrestrict on the
+    // inlined `" " + std::string`.
+    std::string text = std::to_string(value);
+    if (value >= 0)
+        text.insert(text.begin(), ' ');
+    return text;
 }
 
 }  // namespace text_number

@@ -8,6 +8,9 @@
 
 namespace {
 
+// The session ending, Ctrl+C, a closing terminal.
+constexpr int kSignals[] = {SIGTERM, SIGINT, SIGHUP};
+
 int g_pipe[2] = {-1, -1};
 
 void onSignal(int)
@@ -33,12 +36,12 @@ QuitOnSignal::QuitOnSignal(std::function<void()> close, QObject* parent)
     action.sa_handler = onSignal;
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;
-    sigaction(SIGTERM, &action, nullptr);
-    sigaction(SIGINT, &action, nullptr);
+    for (int signal : kSignals)
+        sigaction(signal, &action, nullptr);
 }
 
 QuitOnSignal::~QuitOnSignal()
 {
-    std::signal(SIGTERM, SIG_DFL);
-    std::signal(SIGINT, SIG_DFL);
+    for (int signal : kSignals)
+        std::signal(signal, SIG_DFL);
 }

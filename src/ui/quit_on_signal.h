@@ -6,8 +6,8 @@
 
 class QSocketNotifier;
 
-// Turns SIGTERM and SIGINT (the session ending, Ctrl+C in a terminal) into
-// an ordinary close on the event loop, so that the output is released and
+// Turns SIGTERM, SIGINT and SIGHUP (the session ending, Ctrl+C, a closing
+// terminal) into an ordinary close on the event loop, so that the output is released and
 // the JACK clients leave the server cleanly.
 class QuitOnSignal : public QObject {
     Q_OBJECT
