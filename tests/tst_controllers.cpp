@@ -16,8 +16,8 @@ class TestControllers : public QObject {
 private slots:
     void controllerNumbers()
     {
-        // Every entry sends its leading number minus one.
-        const int expected[] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 19, 20, 21, 22, 49, 50, 51, 52};
+        // Every entry sends the standard number of the controller it names.
+        const int expected[] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 20, 21, 22, 23, 50, 51, 52, 53};
         Fixture f;
         for (std::size_t i = 0; i < controller_list::kEntries.size(); ++i) {
             f.controllers.entryChosen(std::string(controller_list::kEntries[i]));
@@ -32,7 +32,7 @@ private slots:
         f.controllers.entryChosen("7 Volume");
         f.loading = true;
         f.controllers.entryChosen("53 Free");
-        QCOMPARE(int(f.controllers.Num_CTRL), 6);
+        QCOMPARE(int(f.controllers.Num_CTRL), 7);
     }
 
     void controlChange_data()
@@ -41,9 +41,11 @@ private slots:
         QTest::addColumn<int>("value");
         QTest::addColumn<QString>("channel");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("volume") << "7 Volume" << 100 << "1" << "B0 06 64";
-        QTest::newRow("channel 16") << "10 Pan" << 127 << "16" << "BF 09 7F";
-        QTest::newRow("nothing chosen yet") << "" << 0 << "1" << "B0 00 00";
+        QTest::newRow("volume") << "7 Volume" << 100 << "1" << "B0 07 64";
+        QTest::newRow("modulation") << "1 Modulation" << 64 << "1" << "B0 01 40";
+        QTest::newRow("channel 16") << "10 Pan" << 127 << "16" << "BF 0A 7F";
+        // The list shows its first entry from start-up on.
+        QTest::newRow("nothing chosen yet") << "" << 0 << "1" << "B0 01 00";
     }
     void controlChange()
     {

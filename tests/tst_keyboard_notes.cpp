@@ -56,10 +56,20 @@ private slots:
             << "k81,k83,K81,K83" << QStringList{"90 3C 40", "90 3E 40", "80 3C 00", "80 3E 00"};
         QTest::newRow("two keys, released in reverse order")
             << "k81,k83,K83,K81" << QStringList{"90 3C 40", "90 3E 40", "80 3E 00", "80 3C 00"};
-        QTest::newRow("octave raised while held: Note Off of the new octave")
-            << "k81,o4,K81" << QStringList{"90 3C 40", "80 48 00"};
-        QTest::newRow("channel changed while held: Note Off on the new channel")
-            << "k81,c2,K81" << QStringList{"90 3C 40", "81 3C 00"};
+        // A release stops the note its press started, wherever the
+        // selectors have moved since.
+        QTest::newRow("octave raised while a computer key is held")
+            << "k81,o4,K81" << QStringList{"90 3C 40", "80 3C 00"};
+        QTest::newRow("channel changed while a computer key is held")
+            << "k81,c2,K81" << QStringList{"90 3C 40", "80 3C 00"};
+        QTest::newRow("octave and channel changed while the mouse holds a key")
+            << "m0,o5,c3,M0" << QStringList{"90 3C 40", "80 3C 00"};
+        QTest::newRow("the next press after a change plays the new octave and channel")
+            << "k81,o4,c2,K81,k81,K81"
+            << QStringList{"90 3C 40", "80 3C 00", "91 48 40", "81 48 00"};
+        QTest::newRow("mouse and computer key on one key, octave changed between")
+            << "k81,o4,m0,M0,K81"
+            << QStringList{"90 3C 40", "90 48 40", "80 48 00", "80 3C 00"};
         QTest::newRow("velocity 0 stays a Note On") << "v 0,k81" << QStringList{"90 3C 00"};
         QTest::newRow("velocity label with a blank") << "v 127,k81" << QStringList{"90 3C 7F"};
         QTest::newRow("channel 16") << "c16,k81,K81" << QStringList{"9F 3C 40", "8F 3C 00"};

@@ -80,6 +80,43 @@ private slots:
         QCOMPARE(ui.Command2->geometry().topLeft(), QPoint(170 + 2, 2));
     }
 
+    // Nothing paints over a sunken border: every child of a bordered panel
+    // shows only inside the panel's inner edge.
+    void childrenCutAtInnerEdge()
+    {
+        WindowFixture f;
+        int cut = 0;
+        auto& ui = f.ui();
+        for (QFrame* panel : {ui.Picture1, ui.Picture2, static_cast<QFrame*>(ui.Picture3),
+                              ui.Picture4}) {
+            for (QWidget* child : panel->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+                const QRegion shown = child->mask().isEmpty()
+                                          ? QRegion(child->geometry())
+                                          : child->mask().translated(child->pos());
+                const QRegion outside = shown.intersected(panel->rect()) -
+                                        QRegion(panel->contentsRect());
+                QVERIFY2(outside.isEmpty(), child->metaObject()->className());
+                cut += child->mask().isEmpty() ? 0 : 1;
+            }
+        }
+        // The black keys' letters reach over the strip's top edge, the white
+        // keys' over its bottom one: all of them are cut.
+        QCOMPARE(cut, 20);
+    }
+
+    void noMenuOnSelectors()
+    {
+        WindowFixture f;
+        for (Selector* selector : {f.ui().VScroll1, f.ui().VScroll2, f.ui().VScroll4}) {
+            const int before = selector->selectorValue();
+            QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(5, 5),
+                                    selector->mapToGlobal(QPoint(5, 5)));
+            QApplication::sendEvent(selector, &event);
+            QVERIFY(!QApplication::activePopupWidget());
+            QCOMPARE(selector->selectorValue(), before);
+        }
+    }
+
     void selectorLimits_data()
     {
         QTest::addColumn<int>("selector");  // 1 channel, 2 velocity, 4 octave
@@ -322,7 +359,7 @@ private slots:
         QVERIFY(f.sent().isEmpty());  // moving sends nothing
         QTest::mouseClick(ui.Slider1, Qt::RightButton, {}, QPoint(2, 2));
         QTest::mouseClick(ui.Slider1, Qt::MiddleButton, {}, QPoint(2, 2));
-        QCOMPARE(f.sent().first(), QString("B0 06 64"));
+        QCOMPARE(f.sent().first(), QString("B0 07 64"));
         QCOMPARE(f.sent().size(), 2);
     }
 
@@ -340,19 +377,46 @@ private slots:
         QVERIFY(f.ui().Picture3->hasFocus());
     }
 
-    void failedSendsReportedOnce()
+    // One box until a message has reached the device again. Steps: "fail"
+    // chooses device -2 (every send fails), "ok" the default device, "q" a
+    // tap of Q, "x" a tap of an unmapped key, "d"/"u" Q down/up, "r" Q's
+    // auto-repeat press.
+    void failureBoxes_data()
     {
+        QTest::addColumn<QString>("script");
+        QTest::addColumn<int>("boxes");
+        QTest::newRow("failing taps") << "fail,q,q,q,q,q" << 1;
+        QTest::newRow("unmapped keys between failing taps") << "fail,q,x,q,x,x,q" << 1;
+        QTest::newRow("repeat presses between failing taps") << "fail,d,r,r,q,r,q" << 1;
+        QTest::newRow("a release with nothing sent between") << "fail,d,ok,r,fail,u,q" << 1;
+        QTest::newRow("a message that reached the device allows a new box")
+            << "fail,q,ok,q,fail,q,q" << 2;
+        QTest::newRow("every time it worked in between") << "fail,q,ok,q,fail,q,ok,q,fail,q" << 3;
+    }
+    void failureBoxes()
+    {
+        QFETCH(QString, script);
+        QFETCH(int, boxes);
         WindowFixture f;
-        f.module.Index_Sortie = -1;  // device -2: no such device
-        for (int i = 0; i < 5; ++i)
-            tap(f.ui().Picture3, 38, Qt::Key_Q);
-        QCOMPARE(f.reporter.shown.size(), std::size_t(1));
+        QWidget* strip = f.ui().Picture3;
+        for (const QString& step : script.split(',')) {
+            if (step == "fail")
+                f.module.Index_Sortie = -1;
+            else if (step == "ok")
+                f.module.Index_Sortie = 0;
+            else if (step == "q")
+                tap(strip, 38, Qt::Key_Q);
+            else if (step == "x")
+                tap(strip, 65, Qt::Key_Space);
+            else if (step == "d")
+                key(strip, QEvent::KeyPress, 38, Qt::Key_Q);
+            else if (step == "u")
+                key(strip, QEvent::KeyRelease, 38, Qt::Key_Q);
+            else if (step == "r")
+                key(strip, QEvent::KeyPress, 38, Qt::Key_Q, true);
+        }
+        QCOMPARE(int(f.reporter.shown.size()), boxes);
         QVERIFY(QString::fromStdString(f.reporter.shown[0]).startsWith("Tessaline|"));
-        f.module.Index_Sortie = 0;
-        tap(f.ui().Picture3, 38, Qt::Key_Q);  // works again
-        f.module.Index_Sortie = -1;
-        tap(f.ui().Picture3, 38, Qt::Key_Q);
-        QCOMPARE(f.reporter.shown.size(), std::size_t(2));
         QVERIFY(f.window->isVisible());
     }
 };

@@ -104,7 +104,7 @@ private slots:
         // List choices are ignored for the rest of the run.
         f.window->ui().Combo1->setFocus();
         QTest::keyClick(f.window->ui().Combo1, Qt::Key_Down);
-        QCOMPARE(int(f.window->controllers().Num_CTRL), 0);
+        QCOMPARE(int(f.window->controllers().Num_CTRL), 1);
         // The next send releases, opens the default device and sends.
         f.clear();
         pressQ(*f.window);
@@ -220,6 +220,13 @@ private slots:
             QCOMPARE(about->Label6->text(), QString(Tessaline1::kMakerAddress));
             QCOMPARE(about->Label3->text(), QString("Le 15/04/24"));
             QVERIFY(about->windowFlags() & Qt::FramelessWindowHint);
+            // No title bar, but the fixed dialog border around the inner
+            // area; Label4 is cut at Picture1's inner edge.
+            QCOMPARE(about->size(), QSize(249 + 6, 89 + 6));
+            QCOMPARE(about->Picture1->mapTo(about, QPoint(0, 0)), QPoint(3, 3));
+            const QRect label4 = about->Label4->mask().boundingRect().translated(
+                about->Label4->pos());
+            QVERIFY(about->Picture1->contentsRect().contains(label4));
             // A click on the address closes the box and opens nothing.
             QTest::mouseClick(about, Qt::LeftButton, {}, about->Label6->geometry().center());
         });

@@ -4,8 +4,8 @@
 #include <optional>
 #include <string_view>
 
-// The controllers offered in the list, in order. Each text starts with a
-// number one above the controller number it sends.
+// The controllers offered in the list, in order. Each text starts with the
+// controller number it sends.
 namespace controller_list {
 
 inline constexpr std::array<std::string_view, 19> kEntries = {

@@ -16,7 +16,7 @@ void Controllers::entryChosen(const std::string& text)
     if (m_loading)
         return;
     const std::string firstPiece = text.substr(0, text.find(' '));
-    const double number = std::nearbyint(text_number::read(firstPiece) - 1);
+    const double number = std::nearbyint(text_number::read(firstPiece));
     Num_CTRL = static_cast<std::uint8_t>(static_cast<int>(number));
 }
 

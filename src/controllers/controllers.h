@@ -19,8 +19,8 @@ public:
     // list entry changes nothing.
     Controllers(OutputSequences& output, KeyboardView& view, const bool& loading);
 
-    // A list entry was chosen: the controller number is its leading number
-    // minus one.
+    // A list entry was chosen: the controller number is its leading number,
+    // the standard number of the controller it names ("7 Volume" is 7).
     void entryChosen(const std::string& text);
 
     // The slider moved (by the user) to `value`.
@@ -33,7 +33,8 @@ public:
     // back over one opening; then the keyboard plays again.
     void allNotesOff();
 
-    std::uint8_t Num_CTRL = 0;
+    // The number of the list's first entry, which start-up shows chosen.
+    std::uint8_t Num_CTRL = 1;
     std::uint8_t Val_CTRL = 0;
 
 private:

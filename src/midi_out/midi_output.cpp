@@ -133,6 +133,7 @@ void MidiOutput::sendMessage()
     const int kind = m_status & 0xF0;
     const std::size_t size = (kind == 0xC0 || kind == 0xD0) ? 2 : 3;
     m_connected.backend->send(bytes.data(), size);
+    ++m_messagesSent;
 }
 
 int MidiOutput::PortState()

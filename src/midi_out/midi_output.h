@@ -68,6 +68,10 @@ public:
     // True while a device is open from the caller's point of view.
     bool isHeld() const { return m_held; }
 
+    // How many messages a device has taken so far: tells a caller whether
+    // anything it ran actually reached one.
+    std::uint64_t messagesSent() const { return m_messagesSent; }
+
 private:
     struct Device {
         PortBackend* backend = nullptr;
@@ -94,6 +98,7 @@ private:
     int m_extraWord = 0;
     int m_portState = 0;
 
+    std::uint64_t m_messagesSent = 0;
     bool m_held = false;      // what the caller sees
     Device m_connected;       // what is physically open, held or lingering
     bool m_settlePending = false;

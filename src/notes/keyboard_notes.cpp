@@ -51,9 +51,34 @@ void KeyboardNotes::Jouer_note()
 
 void KeyboardNotes::Arrêter_note()
 {
+    sendNoteOff(Note_Courante, channel());
+}
+
+void KeyboardNotes::sendNoteOff(std::uint8_t note, int channel)
+{
     m_output.Preparer_Sortie();
-    m_output.Envoyer_Message(kNoteOff + channel() - 1, Note_Courante, 0,
-                             OutputSequences::kExtraWordNoteOff);
+    m_output.Envoyer_Message(kNoteOff + channel - 1, note, 0, OutputSequences::kExtraWordNoteOff);
+}
+
+void KeyboardNotes::start(SoundingTable& table, int key)
+{
+    table.at(static_cast<std::size_t>(key)) = {Note_Courante, channel(), true};
+    Jouer_note();
+}
+
+void KeyboardNotes::stop(SoundingTable& table, int key)
+{
+    Sounding& sounding = table.at(static_cast<std::size_t>(key));
+    if (!sounding.valid) {
+        // Released without a press this program saw: the note the key
+        // plays now.
+        Arrêter_note();
+        return;
+    }
+    const Sounding started = sounding;
+    sounding = {};
+    Note_Courante = started.note;
+    sendNoteOff(started.note, started.channel);
 }
 
 void KeyboardNotes::mousePress(int key)
@@ -61,7 +86,7 @@ void KeyboardNotes::mousePress(int key)
     Note_Courante = static_cast<std::uint8_t>(Note_Base + key);
     // A mouse press strikes again even over a held computer key.
     Touches_Tenues.at(static_cast<std::size_t>(key)) = Num_Notes[Note_Courante];
-    Jouer_note();
+    start(m_byMouse, key);
 }
 
 void KeyboardNotes::mouseRelease(int key)
@@ -69,7 +94,7 @@ void KeyboardNotes::mouseRelease(int key)
     Note_Courante = static_cast<std::uint8_t>(Note_Base + key);
     Touches_Tenues.at(static_cast<std::size_t>(key)).clear();
     try {
-        Arrêter_note();
+        stop(m_byMouse, key);
     } catch (...) {
         m_view.focusKeyStrip();
         throw;
@@ -85,7 +110,7 @@ void KeyboardNotes::keyPress(std::int16_t keyCode)
     if (!isBlank(Touches_Tenues[key]))
         return;  // the keyboard's automatic repeat of a key already sounding
     Touches_Tenues[key] = Num_Notes[Note_Courante];
-    Jouer_note();
+    start(m_byKey, key);
 }
 
 void KeyboardNotes::keyRelease(std::int16_t keyCode)
@@ -94,7 +119,7 @@ void KeyboardNotes::keyRelease(std::int16_t keyCode)
     if (key == key_map::kNoKey)
         return;
     Touches_Tenues[key].clear();
-    Arrêter_note();
+    stop(m_byKey, key);
 }
 
 void KeyboardNotes::octaveChanged(int value)

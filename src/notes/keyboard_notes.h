@@ -13,9 +13,10 @@ class OutputSequences;
 // of the mapped computer keys into Note On and Note Off messages.
 //
 // A computer key held down repeats its press; the held-key table keeps those
-// repeats silent. Channel, velocity and, at a release, the note are taken
-// when the message is built, so a Note Off follows an octave or channel
-// change made while the key was down. Failures of the output propagate.
+// repeats silent. Channel and velocity are read when a Note On is built; a
+// release sends the Note Off for the note and channel its key's Note On
+// used, so a key held across an octave or channel change still stops the
+// note that sounds. Failures of the output propagate.
 class KeyboardNotes {
 public:
     static constexpr std::uint8_t kNoteOff = 0x80;
@@ -30,6 +31,7 @@ public:
     std::uint8_t Det_Note(std::int16_t Code_touche);
 
     void Jouer_note();
+    // The Note Off of the current note, on the channel now shown.
     void Arrêter_note();
 
     void mousePress(int key);
@@ -46,8 +48,23 @@ public:
     std::array<std::string, key_map::kKeyCount> Touches_Tenues;
 
 private:
+    // What a key's Note On sent, kept until that key's release.
+    struct Sounding {
+        std::uint8_t note = 0;
+        int channel = 1;
+        bool valid = false;
+    };
+    using SoundingTable = std::array<Sounding, key_map::kKeyCount>;
+
     int channel() const;
+    void start(SoundingTable& table, int key);
+    void stop(SoundingTable& table, int key);
+    void sendNoteOff(std::uint8_t note, int channel);
 
     OutputSequences& m_output;
     KeyboardView& m_view;
+    // Kept apart: a mouse press over a held computer key strikes again, and
+    // each release stops what its own press started.
+    SoundingTable m_byKey;
+    SoundingTable m_byMouse;
 };

@@ -1,6 +1,7 @@
 #include "ui/about_box.h"
 
 #include "ui/fonts.h"
+#include "ui/inner_edge.h"
 #include "ui/twips.h"
 
 #include <QFrame>
@@ -9,10 +10,15 @@
 
 namespace {
 
+// The fixed dialog border, drawn by the box itself: a window without a title
+// bar gets no border from most window managers.
+constexpr int kDialogBorder = 3;
+
 QLabel* label(QWidget* parent, const QString& text, QRect place, Qt::Alignment align, QFont font)
 {
     auto* l = new QLabel(text, parent);
     l->setGeometry(place.translated(2, 2));  // inside Picture1's border
+    clipToInnerEdge(l);
     l->setAlignment(align | Qt::AlignTop);
     l->setFont(font);
     l->setAutoFillBackground(true);
@@ -27,10 +33,20 @@ frmSplash::frmSplash(const QString& makerAddress, QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint)
 {
     setModal(true);
-    setFixedSize(twips::px(3735), twips::px(1335));
-    move(twips::px(7560), twips::px(7155));
+    const QSize inner(twips::px(3735), twips::px(1335));
+    setFixedSize(inner + QSize(2 * kDialogBorder, 2 * kDialogBorder));
+    move(twips::px(7560) - kDialogBorder, twips::px(7155) - kDialogBorder);
 
-    Picture1 = new QFrame(this);
+    auto* border = new QFrame(this);
+    border->setFrameStyle(QFrame::WinPanel | QFrame::Raised);
+    border->setGeometry(rect());
+    border->setAttribute(Qt::WA_TransparentForMouseEvents);
+    // The inner area cuts Picture1, which is taller than it.
+    auto* area = new QWidget(this);
+    area->setGeometry(QRect(QPoint(kDialogBorder, kDialogBorder), inner));
+    area->setAttribute(Qt::WA_TransparentForMouseEvents);
+
+    Picture1 = new QFrame(area);
     Picture1->setFrameStyle(QFrame::WinPanel | QFrame::Sunken);
     Picture1->setGeometry(twips::rect(0, 0, 3735, 1575));
     Picture1->setAutoFillBackground(true);

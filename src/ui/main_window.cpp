@@ -68,9 +68,14 @@ void Tessaline1::focusKeyStrip()
 
 void Tessaline1::send(const std::function<void()>& handler)
 {
+    // Only a message that reached the device shows the output works
+    // again; a handler that sent nothing (an unmapped key, a repeat) does
+    // not allow a second box.
+    const std::uint64_t sentBefore = m_services.output.messagesSent();
     try {
         handler();
-        m_sendFailureShown = false;
+        if (m_services.output.messagesSent() != sentBefore)
+            m_sendFailureShown = false;
         return;
     } catch (const std::exception& error) {
         if (m_sendFailureShown)

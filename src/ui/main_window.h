@@ -38,7 +38,7 @@ struct Tessaline1Services {
 // The main window: owns all playing state and wires the controls of its
 // layout to the keyboard, controller and output logic. Start-up is Load().
 // No exception leaves an event handler: a failed send is reported once, and
-// again only after a send has worked in between.
+// again only after a message has reached the device in between.
 class Tessaline1 : public QMainWindow, public KeyboardView {
     Q_OBJECT
 public:

@@ -2,6 +2,7 @@
 
 #include "notes/key_map.h"
 #include "ui/fonts.h"
+#include "ui/inner_edge.h"
 #include "ui/key_strip.h"
 #include "ui/piano_key.h"
 #include "ui/small_widgets.h"
@@ -46,6 +47,7 @@ void place(QWidget* widget, int left, int top, int width, int height)
     if (auto* frame = qobject_cast<QFrame*>(widget->parentWidget()))
         r.translate(frame->frameWidth(), frame->frameWidth());
     widget->setGeometry(r);
+    clipToInnerEdge(widget);
 }
 
 QFrame* panel(QWidget* parent, bool sunken)

@@ -40,5 +40,8 @@ Selector::Selector(int minimum, int maximum, int value, QWidget* parent)
     setSingleStep(1);
     setPageStep(1);
     setFocusPolicy(Qt::StrongFocus);
+    // QScrollBar's own menu is English and moves the value; the program
+    // offers none.
+    setContextMenuPolicy(Qt::PreventContextMenu);
     connect(this, &QScrollBar::valueChanged, this, [this](int v) { emit selectorChanged(-v); });
 }
