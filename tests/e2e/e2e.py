@@ -203,10 +203,11 @@ class App:
         "Combo1": (40, 155), "Slider1": (103, 158),
     }
 
-    def __init__(self, session, stored, config=None):
+    def __init__(self, session, stored, config=None, first="main"):
         """Starts the program with the stored setting `stored` (None: no
         settings file), or with the settings folder `config` of an earlier
-        run. `started_in` is the time to its window shown and active."""
+        run. `started_in` is the time to its window shown and active; with
+        first="box", to its start-up error box shown and active instead."""
         self.session = session
         if config is None:
             config = os.path.join(session.tmp, f"config-{time.monotonic_ns()}")
@@ -218,11 +219,29 @@ class App:
         env = dict(session.env, XDG_CONFIG_HOME=config)
         begun = time.monotonic()
         self.process = Process("tessaline", [os.path.join(session.build, "tessaline")], env)
-        self.window = wait_for("the main window to be shown and active", self._active_main,
-                               timeout=20, interval=0.01)
+        if first == "box":
+            self.box = wait_for("the start-up error box", lambda: self.active_box(200),
+                                timeout=20, interval=0.01)
+            self.window = wait_for("the main window on screen", lambda: [
+                w for w in self.xdotool("search", "--onlyvisible", "--name", "^Tessaline$").split()
+                if self.geometry(w)[2] == 198][0:1], timeout=5)[0]
+        else:
+            self.window = wait_for("the main window to be shown and active", self._active_main,
+                                   timeout=20, interval=0.01)
         self.started_in = time.monotonic() - begun
         settle()
         self.refresh()
+
+    def active_box(self, width):
+        """The active window, when it is a window of the program's other than
+        the main one: a message box (`width` its least width) or a dialog."""
+        if not self.process.running():
+            raise Failure(f"tessaline exited: {self.process.snapshot()}")
+        active = self.xdotool("getactivewindow").strip()
+        if active and self.geometry(active)[2] not in (0, 198) \
+                and self.geometry(active)[2] >= width:
+            return active
+        return None
 
     def _active_main(self):
         if not self.process.running():
@@ -310,6 +329,15 @@ def step(app, session, action):
                     "click", "1")
         time.sleep(0.3)
         app.xdotool("key", *(["Down"] * int(arg)), "Return")
+    elif verb == "about":  # open the About box from the "?" menu
+        app.xdotool("mousemove", str(app.top[0] + 73), str(app.top[1] + 10), "sleep", "0.05",
+                    "click", "1")
+        time.sleep(0.3)
+        app.xdotool("key", "Down", "Down", "Return")
+        wait_for("the About box", lambda: app.geometry(app.xdotool("getactivewindow").strip()
+                                                       or "0")[2:] == (255, 95))
+    elif verb == "box":  # wait for a message box to be active
+        wait_for("a message box", lambda: app.active_box(200))
     elif verb == "dialog":  # wait for the Options dialog to be active
         wait_for("the Options dialog", lambda: app.xdotool(
             "getwindowname", app.xdotool("getactivewindow").strip() or "0").strip() == "Options")
@@ -422,6 +450,45 @@ def run_quit(session):
         app.stop()
 
 
+# What is open when the signal comes: stored setting, how the program is
+# first seen, steps that open it.
+SIGNAL_STATES = [
+    ("the start-up error box", " -1", "box", []),
+    # Text typed into the dialog's list chooses no device: sends then fail.
+    ("the failure box", " 1", "main",
+     ["menu 1", "dialog", "keys Tab Tab x shift+Tab shift+Tab space", "main", "click key1",
+      "box"]),
+    ("the Options dialog", " 1", "main", ["menu 1", "dialog"]),
+    ("the About box", " 1", "main", ["about"]),
+]
+
+
+def run_signal(session, signal_name, state):
+    """The signal ends the program within a bound, with status 0 and its
+    output released, whatever window is open."""
+    _, stored, first, steps = state
+    app = App(session, stored, first=first)
+    try:
+        if stored == " 1":
+            wait_for("the program's JACK port", lambda: any(
+                p.startswith("Tessaline") and p.endswith(":out") for p in session.jack_ports()))
+        for action in steps:
+            step(app, session, action)
+        begun = time.monotonic()
+        app.process.proc.send_signal(getattr(signal, signal_name))
+        wait_for(f"the program to end on {signal_name}", lambda: not app.process.running(),
+                 timeout=3)
+        took = time.monotonic() - begun
+        code = app.process.proc.returncode
+        if code != 0:
+            raise Failure(f"exit status {code} after {signal_name}: {app.process.snapshot()[-10:]}")
+        if any(p.startswith("Tessaline") and p.endswith(":out") for p in session.jack_ports()):
+            raise Failure("the program's JACK port is still there")
+        return took
+    finally:
+        app.stop()
+
+
 def run_synth(session):
     app = App(session, None)
     listener = None
@@ -452,6 +519,9 @@ def main():
         runs = [(s[0], (lambda s=s: run_scenario(session, *s))) for s in SCENARIOS]
         runs += [("Quitter ends the program and its JACK port goes", lambda: run_quit(session)),
                  ("the built-in synthesizer is heard", lambda: run_synth(session))]
+        runs += [(f"{name} with {state[0]} open",
+                  lambda name=name, state=state: run_signal(session, name, state))
+                 for state in SIGNAL_STATES for name in ("SIGTERM", "SIGINT", "SIGHUP")]
         for name, run in runs:
             if wanted and not any(w in name for w in wanted):
                 continue
