@@ -295,33 +295,55 @@ private slots:
         QCOMPARE(f.sent(), (QStringList{"90 3E 40", "90 3E 40", "80 3E 00", "90 3E 40", "80 3E 00"}));
     }
 
-    void repeatPairWithoutAutoRepeatFlag()
+    // What a release means for each way a window system reports a held key.
+    // Events: "p1000" press at time 1000, "r1500" release, "R1500" release
+    // that Qt flags as a repeat, "P1500" press that Qt flags.
+    void repeatStyles_data()
     {
-        // A release whose press was not yet read is not flagged; the press
-        // that follows with the same time stamp shows it was the repeat.
+        using Style = KeyStrip::RepeatStyle;
+        QTest::addColumn<Style>("style");
+        QTest::addColumn<QString>("events");
+        QTest::addColumn<QStringList>("expected");
+        const QStringList once = {"90 3E 40", "80 3E 00"};
+        const QStringList twice = once + once;
+        // X11 without detectable auto-repeat: a pair Qt did not flag is told
+        // by its shared time stamp; a new time stamp is a new stroke.
+        QTest::newRow("unflagged pairs: held key")
+            << Style::UnflaggedPairs << "p1000,r1500,p1500,R1540,P1540,r2000" << once;
+        QTest::newRow("unflagged pairs: quick second stroke")
+            << Style::UnflaggedPairs << "p3000,r3050,p3052,r3100" << twice;
+        // Wayland and others: flagged pairs are the repeat.
+        QTest::newRow("flagged pairs: held key")
+            << Style::FlaggedPairs << "p1000,R1500,P1500,R1540,P1540,r2000" << once;
+        QTest::newRow("flagged pairs: quick second stroke")
+            << Style::FlaggedPairs << "p3000,r3050,p3052,r3100" << twice;
+        // X11 with detectable auto-repeat: repeats are presses only; a
+        // re-strike within the same millisecond, which Qt flags, is real.
+        QTest::newRow("presses only: held key")
+            << Style::PressesOnly << "p1000,P1500,P1540,r2000" << once;
+        QTest::newRow("presses only: re-strike in the same millisecond")
+            << Style::PressesOnly << "p1000,R1100,P1100,r1200" << twice;
+    }
+    void repeatStyles()
+    {
+        QFETCH(KeyStrip::RepeatStyle, style);
+        QFETCH(QString, events);
+        QFETCH(QStringList, expected);
         WindowFixture f;
+        f.ui().Picture3->setRepeatStyle(style);
         f.clear();
-        QWidget* strip = f.ui().Picture3;
-        auto send = [&](QEvent::Type type, ulong time) {
-            QKeyEvent event(type, Qt::Key_S, Qt::NoModifier, 39, 0, 0);
-            event.setTimestamp(time);
-            QApplication::sendEvent(strip, &event);
-        };
-        send(QEvent::KeyPress, 1000);
-        send(QEvent::KeyRelease, 1500);
-        send(QEvent::KeyPress, 1500);
-        send(QEvent::KeyRelease, 1540);
-        send(QEvent::KeyPress, 1540);
-        send(QEvent::KeyRelease, 2000);  // the real release
-        QCOMPARE(f.sent(), QStringList{"90 3E 40"});
-        QTRY_COMPARE(f.sent(), (QStringList{"90 3E 40", "80 3E 00"}));
-        // A quick second stroke (a new time stamp) is never merged.
-        f.clear();
-        send(QEvent::KeyPress, 3000);
-        send(QEvent::KeyRelease, 3050);
-        send(QEvent::KeyPress, 3052);
-        send(QEvent::KeyRelease, 3100);
-        QTRY_COMPARE(f.sent(), (QStringList{"90 3E 40", "80 3E 00", "90 3E 40", "80 3E 00"}));
+        for (const QString& e : events.split(',')) {
+            const QChar kind = e.at(0);
+            const auto type = kind.toLower() == 'p' ? QEvent::KeyPress : QEvent::KeyRelease;
+            QKeyEvent event(type, Qt::Key_S, Qt::NoModifier, 39, 0, 0, QString(), kind.isUpper());
+            event.setTimestamp(e.mid(1).toULong());
+            QApplication::sendEvent(f.ui().Picture3, &event);
+        }
+        if (style == KeyStrip::RepeatStyle::UnflaggedPairs)
+            QTRY_COMPARE(f.sent(), expected);
+        else
+            QCOMPARE(f.sent(), expected);  // nothing held back
+
     }
 
     void mouseOnKeys()

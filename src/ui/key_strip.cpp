@@ -30,11 +30,11 @@ void KeyStrip::keyPressEvent(QKeyEvent* event)
 
 void KeyStrip::keyReleaseEvent(QKeyEvent* event)
 {
-    if (event->isAutoRepeat())
+    if (event->isAutoRepeat() && m_repeatStyle != RepeatStyle::PressesOnly)
         return;
     flushRelease();
     const std::int16_t code = key_codes::virtualKey(*event);
-    if (event->timestamp() == 0) {
+    if (m_repeatStyle != RepeatStyle::UnflaggedPairs || event->timestamp() == 0) {
         emit keyUp(code);
         return;
     }

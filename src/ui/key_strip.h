@@ -8,18 +8,35 @@
 
 // The key-capture strip: while it has the focus, the computer keyboard
 // plays. The keyboard logic expects a held key as repeated presses and one
-// release. X11 repeats a held key as release+press pairs; Qt flags most of
-// them as auto-repeat, but not a pair whose press has not reached the
-// program yet when the release is read. So a release is held back for a
-// few milliseconds, and dropped if a press of the same key with the same
-// time stamp follows: that pair was the repeat. Events without a time stamp
-// (made by the program, not the window system) are taken as they come.
+// release; how the window system reports a held key decides what a release
+// means, so the strip is told (RepeatStyle).
+//
+// Events without a time stamp (made by the program, not the window system)
+// are taken as they come.
 class KeyStrip : public QFrame {
     Q_OBJECT
 public:
     static constexpr int kRepeatWindowMs = 10;
 
+    enum class RepeatStyle {
+        // X11 with detectable auto-repeat: a held key sends presses only, so
+        // every release is real and goes out at once, also one Qt takes for
+        // a repeat because a new press has the same time stamp.
+        PressesOnly,
+        // Repeats come as release+press pairs that Qt flags (Wayland, and
+        // any platform but X11): flagged releases are dropped.
+        FlaggedPairs,
+        // X11 without detectable auto-repeat: Qt flags most pairs, but not
+        // one whose press has not reached the program when the release is
+        // read. So a release is held back a few milliseconds, and dropped
+        // if a press of the same key with the same time stamp follows.
+        UnflaggedPairs,
+    };
+
     explicit KeyStrip(QWidget* parent = nullptr);
+
+    void setRepeatStyle(RepeatStyle style) { m_repeatStyle = style; }
+    RepeatStyle repeatStyle() const { return m_repeatStyle; }
 
 signals:
     void keyDown(std::int16_t keyCode);
@@ -39,6 +56,7 @@ private:
     };
     void flushRelease();
 
+    RepeatStyle m_repeatStyle = RepeatStyle::UnflaggedPairs;
     std::optional<PendingRelease> m_pending;
     QTimer m_releaseTimer;
 };

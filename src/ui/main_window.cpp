@@ -10,6 +10,7 @@
 #include "ui/screen_place.h"
 #include "ui/small_widgets.h"
 #include "ui/window_stacking.h"
+#include "ui/x11_keyboard.h"
 
 #include <QAction>
 #include <QApplication>
@@ -32,6 +33,7 @@ Tessaline1::Tessaline1(Tessaline1Services services, QWidget* parent)
     icon.addFile(":/images/tessaline_64.png");
     setWindowIcon(icon);
     setFixedSize(sizeHint());
+    chooseRepeatStyle();
     wireKeys();
     wireControllers();
     wireShell();
@@ -101,6 +103,17 @@ void Tessaline1::guarded(const std::function<void()>& handler)
         handler();
     } catch (...) {
     }
+}
+
+void Tessaline1::chooseRepeatStyle()
+{
+    using Style = KeyStrip::RepeatStyle;
+    if (QGuiApplication::platformName() != "xcb")
+        m_ui.Picture3->setRepeatStyle(Style::FlaggedPairs);
+    else if (x11_keyboard::enableDetectableAutoRepeat())
+        m_ui.Picture3->setRepeatStyle(Style::PressesOnly);
+    else
+        m_ui.Picture3->setRepeatStyle(Style::UnflaggedPairs);
 }
 
 void Tessaline1::Load()

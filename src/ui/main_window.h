@@ -77,6 +77,8 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    // How the window system reports a held computer key.
+    void chooseRepeatStyle();
     void wireKeys();
     void wireControllers();
     void wireShell();

@@ -247,8 +247,11 @@ class App:
         if not self.process.running():
             raise Failure(f"tessaline exited at start-up: {self.process.snapshot()}")
         active = self.xdotool("getactivewindow").strip()
+        # The window manager says it is active, and the X server sends it the
+        # keyboard: a key typed before then would go elsewhere.
         if active and self.xdotool("getwindowname", active).strip() == "Tessaline" \
-                and self.geometry(active)[2] == 198:
+                and self.geometry(active)[2] == 198 \
+                and self.xdotool("getwindowfocus").strip() == active:
             return active
         return None
 
@@ -312,6 +315,9 @@ def step(app, session, action):
         app.xdotool("keyup", arg)
     elif verb == "keys":   # keysym names, for the menus and dialogs
         app.xdotool("key", *arg.split())
+    elif verb == "strokes":  # keycode, count: presses and releases back to back
+        code, count = arg.split()
+        app.xdotool(*(["keydown", code, "keyup", code] * int(count)))
     elif verb == "sleep":
         time.sleep(float(arg))
     elif verb == "click":
@@ -361,6 +367,10 @@ SCENARIOS = [
     ("right after start", " 1", ["key 38"], "receiver", ["90 3C 40", "80 3C 00"]),
     ("a key held a second", " 1", ["down 39", "sleep 1", "up 39"], "receiver",
      ["90 3E 40", "80 3E 00"]),
+    # Back to back in one XTest burst: releases and presses that may share a
+    # time stamp are real strokes, each with its Note Off.
+    ("quick re-strikes of one key", " 1", ["strokes 38 4"], "receiver",
+     ["90 3C 40", "80 3C 00"] * 4),
     ("unmapped keys", " 1", ["key 24", "key 27", "key 65", "key 38"], "receiver",
      ["90 3C 40", "80 3C 00"]),
     ("octave raised while held: the Note Off is the Note On's", " 1",
@@ -405,7 +415,9 @@ def run_scenario(session, name, stored, steps, recorder_name, expected):
         time.sleep(0.3)  # anything extra arrives now
         got = recorder.received()
         if got != expected:
-            raise Failure(f"sent {steps}\n  expected {_short(expected)}\n  received {_short(got)}")
+            other = (session.receiver if recorder is session.other else session.other).received()
+            raise Failure(f"sent {steps}\n  expected {_short(expected)}\n  received {_short(got)}"
+                          f"\n  the other recorder received {_short(other)}")
         extra = (session.receiver if recorder is session.other else session.other).received()
         if extra:
             raise Failure(f"the other recorder received {_short(extra)}")

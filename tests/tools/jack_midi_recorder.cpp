@@ -3,7 +3,12 @@
 // Prints "ready" once the port exists. Unlike a dump tool it never drops an
 // event: the process callback only copies into a large ring buffer.
 //
-//   jack_midi_recorder [client-name]      (default "recorder", port "in")
+//   jack_midi_recorder [client-name] [--time]   (default "recorder", port "in")
+//
+// With --time each line starts with the event's time on JACK's clock in
+// microseconds ("@123456789 90 3C 40"), and "ready" is followed by that
+// clock read next to CLOCK_MONOTONIC_RAW and CLOCK_MONOTONIC, in
+// microseconds, so that a caller can tell which clock JACK uses.
 
 #include <jack/jack.h>
 #include <jack/midiport.h>
@@ -11,10 +16,13 @@
 
 #include <csignal>
 #include <cstdio>
+#include <cstring>
+#include <ctime>
 #include <unistd.h>
 
 namespace {
 
+jack_client_t* g_client = nullptr;
 jack_port_t* g_port = nullptr;
 jack_ringbuffer_t* g_ring = nullptr;
 volatile std::sig_atomic_t g_stop = 0;
@@ -24,15 +32,18 @@ int process(jack_nframes_t frames, void*)
 {
     void* buffer = jack_port_get_buffer(g_port, frames);
     const jack_nframes_t count = jack_midi_get_event_count(buffer);
+    const jack_nframes_t cycleStart = jack_last_frame_time(g_client);
     for (jack_nframes_t i = 0; i < count; ++i) {
         jack_midi_event_t event;
         if (jack_midi_event_get(&event, buffer, i) != 0)
             continue;
         const unsigned char size = event.size > 255 ? 255 : static_cast<unsigned char>(event.size);
-        if (jack_ringbuffer_write_space(g_ring) < size + 1u) {
+        const jack_time_t when = jack_frames_to_time(g_client, cycleStart + event.time);
+        if (jack_ringbuffer_write_space(g_ring) < sizeof when + size + 1u) {
             g_overflow = 1;
             continue;
         }
+        jack_ringbuffer_write(g_ring, reinterpret_cast<const char*>(&when), sizeof when);
         jack_ringbuffer_write(g_ring, reinterpret_cast<const char*>(&size), 1);
         jack_ringbuffer_write(g_ring, reinterpret_cast<const char*>(event.buffer), size);
     }
@@ -47,10 +58,11 @@ void onShutdown(void*) { g_stop = 1; }
 int main(int argc, char** argv)
 {
     const char* name = argc > 1 ? argv[1] : "recorder";
+    const bool timed = argc > 2 && std::strcmp(argv[2], "--time") == 0;
     std::signal(SIGTERM, onSignal);
     std::signal(SIGINT, onSignal);
     g_ring = jack_ringbuffer_create(1 << 22);
-    jack_client_t* client = jack_client_open(name, JackNoStartServer, nullptr);
+    jack_client_t* client = g_client = jack_client_open(name, JackNoStartServer, nullptr);
     if (!client) {
         std::fprintf(stderr, "jack_midi_recorder: no JACK server\n");
         return 1;
@@ -63,16 +75,33 @@ int main(int argc, char** argv)
         return 1;
     }
     std::printf("ready\n");
+    if (timed) {
+        timespec raw{}, mono{};
+        const jack_time_t jackNow = jack_get_time();
+        clock_gettime(CLOCK_MONOTONIC_RAW, &raw);
+        clock_gettime(CLOCK_MONOTONIC, &mono);
+        auto us = [](const timespec& t) {
+            return static_cast<unsigned long long>(t.tv_sec) * 1000000ull + t.tv_nsec / 1000;
+        };
+        std::printf("clock %llu %llu %llu\n", static_cast<unsigned long long>(jackNow), us(raw),
+                    us(mono));
+    }
     std::fflush(stdout);
     while (!g_stop) {
-        unsigned char size;
         bool any = false;
-        while (jack_ringbuffer_read_space(g_ring) >= 1 &&
-               jack_ringbuffer_peek(g_ring, reinterpret_cast<char*>(&size), 1) == 1 &&
-               jack_ringbuffer_read_space(g_ring) >= size + 1u) {
+        constexpr std::size_t kHeader = sizeof(jack_time_t) + 1;
+        char header[kHeader];
+        while (jack_ringbuffer_read_space(g_ring) >= kHeader &&
+               jack_ringbuffer_peek(g_ring, header, kHeader) == kHeader &&
+               jack_ringbuffer_read_space(g_ring) >= kHeader + static_cast<unsigned char>(header[kHeader - 1])) {
+            jack_time_t when;
+            std::memcpy(&when, header, sizeof when);
+            const unsigned char size = static_cast<unsigned char>(header[kHeader - 1]);
             unsigned char bytes[256];
-            jack_ringbuffer_read_advance(g_ring, 1);
+            jack_ringbuffer_read_advance(g_ring, kHeader);
             jack_ringbuffer_read(g_ring, reinterpret_cast<char*>(bytes), size);
+            if (timed)
+                std::printf("@%llu ", static_cast<unsigned long long>(when));
             for (unsigned i = 0; i < size; ++i)
                 std::printf(i ? " %02X" : "%02X", bytes[i]);
             std::printf("\n");

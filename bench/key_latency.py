@@ -1,0 +1,165 @@
+#!/usr/bin/env python3
+"""Key press to Note On, key release to Note Off: the program against a bare
+reference window, on the same X server, JACK server and clock.
+
+Real key events are sent through XTest to Xvfb (openbox managing the
+windows); a JACK recorder stamps each Note On and Note Off with JACK's own
+clock, which is checked against the clock the key events are stamped with.
+Program and reference take turns, a few rounds each, and the figures are
+pooled: a non-realtime JACK server on a shared machine is noisy.
+
+    key_latency.py BUILD_DIR [--rounds N] [--presses N]
+
+The reference window is build/key_reference (bench/key_reference.cpp).
+"""
+
+import argparse
+import ctypes
+import os
+import statistics
+import sys
+import time
+
+sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "tests", "e2e"))
+import e2e  # noqa: E402  the end-to-end suite's servers and processes
+
+KEYS = [38, 39, 40, 41, 42, 43, 44, 45, 46, 47]  # the home row: all mapped
+# The note each key plays: the program at octave C3, the reference by keycode.
+NOTES = {"program": dict(zip(KEYS, [60, 62, 64, 65, 67, 69, 71, 72, 74, 76])),
+         "reference": {code: 36 + code % 64 for code in KEYS}}
+
+
+class XTest:
+    def __init__(self, display):
+        self.x11 = ctypes.CDLL("libX11.so.6")
+        self.xtst = ctypes.CDLL("libXtst.so.6")
+        self.x11.XOpenDisplay.restype = ctypes.c_void_p
+        self.x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
+        self.x11.XFlush.argtypes = [ctypes.c_void_p]
+        self.xtst.XTestFakeKeyEvent.argtypes = [ctypes.c_void_p, ctypes.c_uint, ctypes.c_int,
+                                                ctypes.c_ulong]
+        self.dpy = self.x11.XOpenDisplay(display.encode())
+        if not self.dpy:
+            raise e2e.Failure(f"cannot open display {display}")
+
+    def key(self, code, press, clock):
+        self.xtst.XTestFakeKeyEvent(self.dpy, code, 1 if press else 0, 0)
+        sent = time.clock_gettime_ns(clock)
+        self.x11.XFlush(self.dpy)
+        return sent
+
+
+def wait_focused(session, proc, title, width):
+    def focused():
+        if not proc.running():
+            raise e2e.Failure(f"{title} exited: {proc.snapshot()}")
+        active = session.run(["xdotool", "getactivewindow"]).strip()
+        if not active or session.run(["xdotool", "getwindowname", active]).strip() != title:
+            return None
+        return active if session.run(["xdotool", "getwindowfocus"]).strip() == active else None
+    e2e.wait_for(f"{title} to have the keyboard", focused, timeout=20)
+    time.sleep(0.5)
+
+
+def jack_clock(timer):
+    line = e2e.wait_for("the recorder's clock line",
+                        lambda: [l for l in timer.snapshot() if l.startswith("clock ")])[0]
+    jack_us, raw_us, mono_us = (int(v) for v in line.split()[1:])
+    if abs(jack_us - raw_us) < 2000:
+        return time.CLOCK_MONOTONIC_RAW, "CLOCK_MONOTONIC_RAW"
+    if abs(jack_us - mono_us) < 2000:
+        return time.CLOCK_MONOTONIC, "CLOCK_MONOTONIC"
+    raise e2e.Failure(f"JACK's clock matches neither monotonic clock: {line}")
+
+
+def one_round(session, xtest, timer, clock, presses, notes):
+    """Sends the presses and releases; returns (press latencies, release
+    latencies) in milliseconds and the number of events that never came."""
+    start = len(timer.snapshot())
+    sent = []
+    for i in range(presses):
+        code = KEYS[i % len(KEYS)]
+        sent.append((0x90, notes[code], xtest.key(code, True, clock)))
+        time.sleep(0.02)
+        sent.append((0x80, notes[code], xtest.key(code, False, clock)))
+        time.sleep(0.03)
+
+    def received():
+        return [l for l in timer.snapshot()[start:] if l.startswith("@")]
+    try:
+        e2e.wait_for(f"{2 * presses} events at the recorder",
+                     lambda: len(received()) >= 2 * presses, timeout=5)
+    except e2e.Failure:
+        pass
+    events = [(int(f[0][1:]), int(f[1], 16), int(f[2], 16))
+              for f in (l.split() for l in received())]
+    on, off, lost = [], [], 0
+    at = 0
+    for status, note, sent_ns in sent:
+        match = next((j for j in range(at, len(events))
+                      if events[j][1] == status and events[j][2] == note), None)
+        if match is None:
+            lost += 1
+            continue
+        at = match + 1
+        (on if status == 0x90 else off).append((events[match][0] * 1000 - sent_ns) / 1e6)
+    return on, off, lost
+
+
+def percentile(values, p):
+    ordered = sorted(values)
+    return ordered[min(len(ordered) - 1, int(round(p / 100 * (len(ordered) - 1))))]
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("build")
+    parser.add_argument("--rounds", type=int, default=3)
+    parser.add_argument("--presses", type=int, default=100)
+    args = parser.parse_args()
+    build = os.path.abspath(args.build)
+    session = e2e.Session(build)
+    results = {"program": ([], [], [0]), "reference": ([], [], [0])}
+    try:
+        session.start()
+        timer = e2e.Process("timer", [os.path.join(build, "jack_midi_recorder"), "timer",
+                                      "--time"], session.env)
+        session.processes.append(timer)
+        e2e.wait_for("the timing recorder", lambda: "ready" in timer.snapshot())
+        clock, clock_name = jack_clock(timer)
+        xtest = XTest(session.env["DISPLAY"])
+        # Device entries: synthesizer, receiver, other, timer.
+        for _ in range(args.rounds):
+            for who in ("program", "reference"):
+                if who == "program":
+                    app = e2e.App(session, " 3")
+                    proc, stop = app.process, app.stop
+                else:
+                    proc = e2e.Process("reference", [os.path.join(build, "key_reference"),
+                                                     "timer:in"], session.env)
+                    wait_focused(session, proc, "Reference", 198)
+                    stop = proc.stop
+                try:
+                    on, off, lost = one_round(session, xtest, timer, clock, args.presses,
+                                              NOTES[who])
+                finally:
+                    stop()
+                results[who][0].extend(on)
+                results[who][1].extend(off)
+                results[who][2][0] += lost
+    finally:
+        session.stop()
+
+    print(f"JACK's clock is {clock_name}; {args.rounds} rounds of {args.presses} presses each\n")
+    print("| | press → Note On median | p95 | max | release → Note Off median | p95 | max "
+          "| events missing |")
+    print("|---|---|---|---|---|---|---|---|")
+    for who, (on, off, lost) in results.items():
+        print(f"| {who} | {statistics.median(on):.2f} ms | {percentile(on, 95):.2f} ms | "
+              f"{max(on):.2f} ms | {statistics.median(off):.2f} ms | {percentile(off, 95):.2f} ms"
+              f" | {max(off):.2f} ms | {lost[0]} |")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
