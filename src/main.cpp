@@ -4,6 +4,7 @@
 #include "ui/command_line.h"
 #include "ui/main_window.h"
 #include "ui/message_box_reporter.h"
+#include "ui/platform_choice.h"
 #include "ui/qt_settings_store.h"
 #include "ui/quit_on_signal.h"
 #include "ui/window_stacking.h"
@@ -70,6 +71,7 @@ int main(int argc, char* argv[])
     if (const std::optional<int> answered = answerCommandLine(argc, argv))
         return *answered;
 
+    platform_choice::apply(argc, argv);
     QApplication app(argc, argv);
     QApplication::setOrganizationName("Tessaline");
     QApplication::setApplicationName("Tessaline");

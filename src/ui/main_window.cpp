@@ -13,12 +13,17 @@
 #include "ui/x11_keyboard.h"
 
 #include <QAction>
+#include <QLoggingCategory>
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QUrl>
 #include <QWindow>
+
+// Quiet unless asked for (QT_LOGGING_RULES="tessaline.window.info=true"):
+// says which window system the program ended up on.
+Q_LOGGING_CATEGORY(lcWindow, "tessaline.window", QtWarningMsg)
 
 Tessaline1::Tessaline1(Tessaline1Services services, QWidget* parent)
     : QMainWindow(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
@@ -141,6 +146,7 @@ void Tessaline1::Load()
     show();
     // Shown for the player: take the keyboard at once.
     activateWindow();
+    qCInfo(lcWindow).noquote() << "fenêtre affichée, plateforme" << QGuiApplication::platformName();
 }
 
 void Tessaline1::Maj_Liste_CTRL()

@@ -1,0 +1,158 @@
+#!/usr/bin/env python3
+"""Tessaline on a Wayland desktop, under headless compositors.
+
+- With XWayland, under GNOME's own compositor (mutter --headless, whose X
+  window manager keeps windows above; weston's has no such state): the
+  program chooses X11 by itself, is found as an X window above the others,
+  and a key sent through XTest reaches the JACK recorder.
+- Without any X server (weston, qt6-wayland installed): it starts on
+  Wayland, shows its window, and ends cleanly on SIGTERM.
+
+    wayland.py BUILD_DIR
+
+Each server is started here with a private XDG_RUNTIME_DIR and stopped by
+its PID; every wait is bounded.
+"""
+
+import os
+import re
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+
+sys.path.insert(0, os.path.dirname(__file__))
+from e2e import Failure, Process, Recorder, stop_process, wait_for  # noqa: E402
+
+JACK_SERVER = "tessaline-wayland"
+
+
+class Desktop:
+    """weston (headless), a JACK server and a MIDI recorder."""
+
+    def __init__(self, build, compositor):
+        self.build = build
+        self.tmp = tempfile.mkdtemp(prefix="tessaline-wayland-")
+        os.chmod(self.tmp, 0o700)
+        self.processes = []
+        env = {k: v for k, v in os.environ.items()
+               if k not in ("DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM")}
+        env.update({"XDG_RUNTIME_DIR": self.tmp, "XDG_SESSION_TYPE": "wayland",
+                    "JACK_DEFAULT_SERVER": JACK_SERVER, "JACK_NO_START_SERVER": "1",
+                    "QT_LOGGING_RULES": "tessaline.window.info=true"})
+        self.env = env
+        if compositor == "mutter":
+            # A session bus of its own; mutter starts XWayland itself.
+            argv = ["dbus-run-session", "--", "mutter", "--wayland", "--headless",
+                    "--virtual-monitor", "1280x800", "--wayland-display=wayland-tessaline"]
+        else:
+            argv = ["weston", "--backend=headless-backend.so", "--socket=wayland-tessaline",
+                    "--idle-time=0"]
+        self.compositor = Process(compositor, argv, env)
+        self.processes.append(self.compositor)
+        wait_for(f"{compositor}'s socket",
+                 lambda: os.path.exists(os.path.join(self.tmp, "wayland-tessaline")), timeout=20)
+        env["WAYLAND_DISPLAY"] = "wayland-tessaline"
+        if compositor == "mutter":
+            line = wait_for("mutter's X server", lambda: [
+                l for l in self.compositor.snapshot() if "Using public X11 display" in l],
+                timeout=20)[0]
+            env["DISPLAY"] = re.search(r"display (:\d+)", line).group(1)
+            env["XAUTHORITY"] = wait_for("XWayland's authority file", lambda: [
+                os.path.join(self.tmp, f) for f in os.listdir(self.tmp)
+                if f.startswith(".mutter-Xwaylandauth")])[0]
+        self.processes.append(Process("jackd", ["jackd", "--no-realtime", "-n", JACK_SERVER,
+                                                "-d", "dummy", "-r", "48000", "-p", "128"], env))
+        wait_for("jackd to accept clients",
+                 lambda: subprocess.run(["jack_lsp"], env=env, capture_output=True)
+                 .returncode == 0, timeout=10, interval=0.05)
+        self.receiver = Recorder(build, "receiver", env)
+        self.processes.append(self.receiver)
+
+    def start_program(self):
+        config = os.path.join(self.tmp, "config", "Tessaline")
+        os.makedirs(config, exist_ok=True)
+        with open(os.path.join(config, "Tessaline.conf"), "w") as f:
+            f.write('[Options]\nSortie_Dev=" 1"\n')
+        env = dict(self.env, XDG_CONFIG_HOME=os.path.dirname(config))
+        program = Process("tessaline", [os.path.join(self.build, "tessaline")], env)
+        self.processes.append(program)
+        line = wait_for("the window shown", lambda: [
+            l for l in program.snapshot() if "fenêtre affichée" in l]
+            or (not program.running() and Failure(f"exited: {program.snapshot()}")), timeout=20)
+        if isinstance(line, Failure):
+            raise line
+        return program, line[0].split()[-1]
+
+    def x(self, *argv):
+        result = subprocess.run(list(argv), env=self.env, capture_output=True, text=True,
+                                timeout=10)
+        return result.stdout
+
+    def stop(self):
+        for process in reversed(self.processes):
+            process.stop()
+        shutil.rmtree(self.tmp, ignore_errors=True)
+
+
+def with_xwayland(build):
+    desktop = Desktop(build, "mutter")
+    try:
+        program, platform = desktop.start_program()
+        if platform != "xcb":
+            raise Failure(f"runs on {platform!r}, expected xcb under XWayland")
+        window = wait_for("the program's X window", lambda: desktop.x(
+            "xdotool", "search", "--onlyvisible", "--name", "^Tessaline$").split())[0]
+        if "_NET_WM_STATE_ABOVE" not in desktop.x("xprop", "-id", window, "_NET_WM_STATE"):
+            raise Failure("the window is not kept above the others")
+        wait_for("the window to have the keyboard",
+                 lambda: desktop.x("xdotool", "getwindowfocus").strip() == window)
+        time.sleep(0.3)
+        desktop.receiver.mark()
+        desktop.x("xdotool", "key", "38")
+        wait_for("the key at the recorder", lambda: len(desktop.receiver.received()) >= 2)
+        if desktop.receiver.received() != ["90 3C 40", "80 3C 00"]:
+            raise Failure(f"received {desktop.receiver.received()}")
+        stop_and_check(program)
+    finally:
+        desktop.stop()
+
+
+def wayland_only(build):
+    desktop = Desktop(build, "weston")
+    try:
+        program, platform = desktop.start_program()
+        if platform != "wayland":
+            raise Failure(f"runs on {platform!r}, expected wayland")
+        stop_and_check(program)
+    finally:
+        desktop.stop()
+
+
+def stop_and_check(program):
+    program.proc.terminate()
+    wait_for("the program to end on SIGTERM", lambda: not program.running(), timeout=3)
+    if program.proc.returncode != 0:
+        raise Failure(f"exit status {program.proc.returncode}: {program.snapshot()[-10:]}")
+
+
+def main():
+    build = os.path.abspath(sys.argv[1])
+    passed = failed = 0
+    for name, case in [("XWayland: X11 chosen, on top, a key played", with_xwayland),
+                       ("Wayland without X: starts, shows, ends on SIGTERM", wayland_only)]:
+        begun = time.monotonic()
+        try:
+            case(build)
+            passed += 1
+            print(f"PASS {name} ({time.monotonic() - begun:.1f} s)", flush=True)
+        except Failure as failure:
+            failed += 1
+            print(f"FAIL {name}: {failure}", flush=True)
+    print(f"{passed} passed, {failed} failed")
+    return 1 if failed else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
