@@ -95,6 +95,45 @@ private slots:
         QCOMPARE(f.sent(), expected);
     }
 
+    // Key 0 is drawn pressed while its note sounds. Steps as in messages(),
+    // plus "N" for all notes off; `drawn` is key 0's state after each step.
+    void keyDrawnPressed_data()
+    {
+        QTest::addColumn<QString>("script");
+        QTest::addColumn<QString>("drawn");
+        QTest::addColumn<bool>("failing");
+        QTest::newRow("computer key down and up") << "k81,K81" << "1,0" << false;
+        QTest::newRow("repeats keep it down") << "k81,k81,k81,K81" << "1,1,1,0" << false;
+        QTest::newRow("mouse down and up") << "m0,M0" << "1,0" << false;
+        QTest::newRow("mouse and computer key: up when both are released")
+            << "k81,m0,M0,K81" << "1,1,1,0" << false;
+        QTest::newRow("all notes off draws it up; the release keeps it up")
+            << "k81,N,K81" << "1,0,0" << false;
+        QTest::newRow("other keys leave it alone") << "k81,k83,K83,K81" << "1,1,1,0" << false;
+        QTest::newRow("a Note On that failed draws nothing") << "k81,K81" << "0,0" << true;
+    }
+    void keyDrawnPressed()
+    {
+        QFETCH(QString, script);
+        QFETCH(QString, drawn);
+        QFETCH(bool, failing);
+        Fixture f;
+        QStringList states;
+        for (const QString& step : script.split(',')) {
+            if (failing)
+                f.output.failAtCommand = 7;
+            try {
+                if (step == "N")
+                    f.notes.notesSilenced();
+                else
+                    play(f.notes, f.view, step);
+            } catch (const std::exception&) {
+            }
+            states << (f.view.drawnPressed[0] ? "1" : "0");
+        }
+        QCOMPARE(states.join(','), drawn);
+    }
+
     void noteOnAndOffCallOrder()
     {
         Fixture f;

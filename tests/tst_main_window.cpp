@@ -8,6 +8,7 @@
 #include "ui/small_widgets.h"
 #include "ui/twips.h"
 
+#include <QAccessible>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFrame>
@@ -102,6 +103,66 @@ private slots:
         // The black keys' letters reach over the strip's top edge, the white
         // keys' over its bottom one: all of them are cut.
         QCOMPARE(cut, 20);
+    }
+
+    // A key released while the strip lacks the focus is still held: it
+    // stays drawn pressed until its release reaches the strip.
+    void heldKeyDrawnUntilItsRelease()
+    {
+        WindowFixture f;
+        PianoKey* q = f.ui().Command1[0];
+        key(f.ui().Picture3, QEvent::KeyPress, 38, Qt::Key_Q);
+        QVERIFY(q->isSounding());
+        f.ui().Combo1->setFocus();
+        key(f.ui().Combo1, QEvent::KeyRelease, 38, Qt::Key_Q);
+        QVERIFY(q->isSounding());
+        f.ui().Picture3->setFocus();
+        key(f.ui().Picture3, QEvent::KeyRelease, 38, Qt::Key_Q);
+        QVERIFY(!q->isSounding());
+        QCOMPARE(f.sent(), (QStringList{"90 3C 40", "80 3C 00"}));
+    }
+
+    // What a screen reader finds: French names, keys by their note that a
+    // press action plays, selectors with the values they show.
+    void screenReader()
+    {
+        WindowFixture f;
+        auto& ui = f.ui();
+        auto* key0 = QAccessible::queryAccessibleInterface(ui.Command1[0]);
+        QCOMPARE(key0->role(), QAccessible::Button);
+        QCOMPARE(key0->text(QAccessible::Name), QString("Do 3"));
+        QCOMPARE(QAccessible::queryAccessibleInterface(ui.Command1[1])->text(QAccessible::Name),
+                 QString::fromUtf8("Do dièse 3"));
+        QCOMPARE(QAccessible::queryAccessibleInterface(ui.Command1[19])->text(QAccessible::Name),
+                 QString("Sol 4"));
+        ui.VScroll4->setSelectorValue(5);
+        QCOMPARE(key0->text(QAccessible::Name), QString("Do 5"));
+
+        auto* actions = key0->actionInterface();
+        QVERIFY(actions && actions->actionNames().contains(QAccessibleActionInterface::pressAction()));
+        f.clear();
+        actions->doAction(QAccessibleActionInterface::pressAction());
+        QCOMPARE(f.sent(), (QStringList{"90 54 40", "80 54 00"}));
+        QVERIFY(!key0->state().pressed);
+        ui.Picture3->setFocus();
+        key(ui.Picture3, QEvent::KeyPress, 38, Qt::Key_Q);
+        QVERIFY(key0->state().pressed);
+        key(ui.Picture3, QEvent::KeyRelease, 38, Qt::Key_Q);
+
+        auto* velocity = QAccessible::queryAccessibleInterface(ui.VScroll2);
+        QCOMPARE(velocity->text(QAccessible::Name), QString::fromUtf8("Vélocité"));
+        QCOMPARE(velocity->valueInterface()->currentValue().toInt(), 64);
+        QCOMPARE(velocity->valueInterface()->maximumValue().toInt(), 127);
+        velocity->valueInterface()->setCurrentValue(100);
+        QCOMPARE(ui.Label2->text(), QString(" 100"));
+
+        const QList<QWidget*> named = {ui.Picture3, ui.VScroll1, ui.VScroll4, ui.DevantX,
+                                       ui.Command2, ui.Combo1, ui.Slider1};
+        for (QWidget* widget : named)
+            QVERIFY2(!QAccessible::queryAccessibleInterface(widget)->text(QAccessible::Name)
+                          .isEmpty(), widget->metaObject()->className());
+        QCOMPARE(QAccessible::queryAccessibleInterface(ui.Command2)->text(QAccessible::Description),
+                 QString("All notes off on All channels"));
     }
 
     void noMenuOnSelectors()

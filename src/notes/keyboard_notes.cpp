@@ -62,23 +62,49 @@ void KeyboardNotes::sendNoteOff(std::uint8_t note, int channel)
 
 void KeyboardNotes::start(SoundingTable& table, int key)
 {
-    table.at(static_cast<std::size_t>(key)) = {Note_Courante, channel(), true};
-    Jouer_note();
+    Sounding& sounding = table.at(static_cast<std::size_t>(key));
+    sounding = {Note_Courante, channel(), false};
+    try {
+        Jouer_note();
+    } catch (...) {
+        redraw(key);
+        throw;
+    }
+    // Drawn only once the Note On is out, and only if it went out.
+    sounding.valid = true;
+    redraw(key);
 }
 
 void KeyboardNotes::stop(SoundingTable& table, int key)
 {
     Sounding& sounding = table.at(static_cast<std::size_t>(key));
     if (!sounding.valid) {
-        // Released without a press this program saw: the note the key
-        // plays now.
+        // Released without a press that sounded: the note the key plays now.
         Arrêter_note();
         return;
     }
     const Sounding started = sounding;
     sounding = {};
     Note_Courante = started.note;
-    sendNoteOff(started.note, started.channel);
+    try {
+        sendNoteOff(started.note, started.channel);
+    } catch (...) {
+        redraw(key);
+        throw;
+    }
+    redraw(key);
+}
+
+void KeyboardNotes::redraw(int key)
+{
+    const auto i = static_cast<std::size_t>(key);
+    m_view.showKeySounding(key, m_byKey[i].valid || m_byMouse[i].valid);
+}
+
+void KeyboardNotes::notesSilenced()
+{
+    for (int key = 0; key < key_map::kKeyCount; ++key)
+        m_view.showKeySounding(key, false);
 }
 
 void KeyboardNotes::mousePress(int key)

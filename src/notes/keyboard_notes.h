@@ -42,6 +42,10 @@ public:
     // The octave selector now shows `value`.
     void octaveChanged(int value);
 
+    // Every note was silenced (all notes off): no key is drawn pressed, and
+    // the held keys keep their entries.
+    void notesSilenced();
+
     std::array<std::string, 128> Num_Notes;
     std::uint8_t Note_Base = 60;
     std::uint8_t Note_Courante = 0;
@@ -60,6 +64,7 @@ private:
     void start(SoundingTable& table, int key);
     void stop(SoundingTable& table, int key);
     void sendNoteOff(std::uint8_t note, int channel);
+    void redraw(int key);
 
     OutputSequences& m_output;
     KeyboardView& m_view;

@@ -4,7 +4,8 @@
 
 // What the note logic needs of the main window: the texts of the channel
 // and velocity labels (the messages read them, not the selectors), the
-// octave label, and the focus of the key-capture strip.
+// octave label, the focus of the key-capture strip, and how each key is
+// drawn.
 class KeyboardView {
 public:
     virtual ~KeyboardView() = default;
@@ -12,4 +13,7 @@ public:
     virtual std::string velocityText() const = 0;  // Label2, "64" or " 0".." 127"
     virtual void setOctaveText(const std::string& text) = 0;  // Label5
     virtual void focusKeyStrip() = 0;               // Picture3
+    // Key `key` (0..19) is to be drawn pressed (it sounds) or up. Called
+    // after the message has gone out, never before.
+    virtual void showKeySounding(int key, bool sounding) = 0;
 };

@@ -39,6 +39,11 @@ std::int16_t virtualKey(quint32 nativeScanCode, int qtKey)
     return kNone;
 }
 
+quint32 keycodeOf(int keyIndex)
+{
+    return kByPlace.at(static_cast<std::size_t>(keyIndex)).first;
+}
+
 std::int16_t virtualKey(const QKeyEvent& event)
 {
     return virtualKey(event.nativeScanCode(), event.key());

@@ -18,4 +18,7 @@ namespace key_codes {
 std::int16_t virtualKey(const QKeyEvent& event);
 std::int16_t virtualKey(quint32 nativeScanCode, int qtKey);
 
+// The X11 keycode of the physical key that plays piano key `keyIndex`.
+quint32 keycodeOf(int keyIndex);
+
 }  // namespace key_codes

@@ -6,11 +6,14 @@
 #include "midi_out/options_dialog.h"
 #include "midi_out/output_setting.h"
 #include "ui/about_box.h"
+#include "ui/accessibility.h"
 #include "ui/key_strip.h"
+#include "ui/piano_key.h"
 #include "ui/screen_place.h"
 #include "ui/small_widgets.h"
 #include "ui/window_stacking.h"
 #include "ui/x11_keyboard.h"
+#include "ui/x11_keymap_watch.h"
 
 #include <QAction>
 #include <QLoggingCategory>
@@ -33,12 +36,21 @@ Tessaline1::Tessaline1(Tessaline1Services services, QWidget* parent)
       m_notes(m_sequences, *this),
       m_controllers(m_sequences, *this, En_Chargement)
 {
+    accessibility::install();
     m_ui.build(this);
+    accessibility::nameControls(m_ui, m_notes.Note_Base);
     QIcon icon(":/images/tessaline_32.png");
     icon.addFile(":/images/tessaline_64.png");
     setWindowIcon(icon);
     setFixedSize(sizeHint());
     chooseRepeatStyle();
+    // The letters over the keys follow the player's own layout where the
+    // window system tells it.
+    if ((m_keymap = X11KeymapWatch::create())) {
+        m_ui.showLetters(m_keymap->letters());
+        connect(m_keymap.get(), &X11KeymapWatch::lettersChanged, this,
+                [this](const key_letters::Letters& letters) { m_ui.showLetters(letters); });
+    }
     wireKeys();
     wireControllers();
     wireShell();
@@ -71,6 +83,11 @@ void Tessaline1::setOctaveText(const std::string& text)
 void Tessaline1::focusKeyStrip()
 {
     m_ui.Picture3->setFocus(Qt::OtherFocusReason);
+}
+
+void Tessaline1::showKeySounding(int key, bool sounding)
+{
+    m_ui.Command1.at(static_cast<std::size_t>(key))->setSounding(sounding);
 }
 
 void Tessaline1::send(const std::function<void()>& handler)

@@ -20,6 +20,7 @@ class QUrl;
 class QWindow;
 class SettingsStore;
 class WindowStacking;
+class X11KeymapWatch;
 
 // What the main window is given rather than makes, so that a test can hand
 // in fakes: its output, the shared module, the settings, the stacking
@@ -64,6 +65,7 @@ public:
     std::string velocityText() const override;
     void setOctaveText(const std::string& text) override;
     void focusKeyStrip() override;
+    void showKeySounding(int key, bool sounding) override;
 
     // The activation moved from `from` to `to` (either may be null: no
     // window of this program).
@@ -96,5 +98,6 @@ private:
     KeyboardNotes m_notes;
     Controllers m_controllers;
     QPointer<Options> m_options;
+    std::unique_ptr<X11KeymapWatch> m_keymap;  // null off X11
     bool m_sendFailureShown = false;
 };

@@ -18,5 +18,10 @@ void Tessaline1::wireControllers()
     connect(m_ui.Slider1, &ControllerSlider::mouseReleased, this,
             [this] { send([&] { m_controllers.Jouer_CTRL(); }); });
     connect(m_ui.Command2, &QToolButton::clicked, this,
-            [this] { send([&] { m_controllers.allNotesOff(); }); });
+            [this] {
+                send([&] {
+                    m_controllers.allNotesOff();
+                    m_notes.notesSilenced();
+                });
+            });
 }

@@ -1,4 +1,5 @@
 // The main window's keys, key-capture strip and selectors.
+#include "ui/accessibility.h"
 #include "ui/key_strip.h"
 #include "ui/main_window.h"
 #include "ui/piano_key.h"
@@ -28,8 +29,10 @@ void Tessaline1::wireKeys()
         m_ui.Label2->setText(" " + QString::number(value));
         focusKeyStrip();
     });
-    connect(m_ui.VScroll4, &Selector::selectorChanged, this,
-            [this](int value) { m_notes.octaveChanged(value); });
+    connect(m_ui.VScroll4, &Selector::selectorChanged, this, [this](int value) {
+        m_notes.octaveChanged(value);
+        accessibility::nameKeys(m_ui, m_notes.Note_Base);
+    });
     for (ValueLabel* label : {m_ui.Label1, m_ui.Label2, m_ui.Label5})
         connect(label, &ValueLabel::mouseReleased, this, [this] { focusKeyStrip(); });
 }

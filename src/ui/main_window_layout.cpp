@@ -16,6 +16,8 @@
 #include <QScrollBar>
 #include <QToolButton>
 
+#include <algorithm>
+
 namespace {
 
 const QColor kWindowBack(0xB5, 0xAB, 0xF8);
@@ -102,6 +104,22 @@ static void initImages()
     Q_INIT_RESOURCE(images);
 }
 
+void MainWindowLayout::showLetters(const key_letters::Letters& letters)
+{
+    for (int key = 0; key < 20; ++key) {
+        QLabel* label = letterOf(key);
+        const QString& text = letters[static_cast<std::size_t>(key)];
+        label->setText(text);
+        int width = 0;
+        for (const LetterPlace& letter : kLetters)
+            if (letter.label == (key == 0 ? 20 : key))
+                width = twips::px(letter.width);
+        width = std::max(width, label->fontMetrics().horizontalAdvance(text) + 1);
+        label->setGeometry(label->x(), label->y(), width, label->height());
+        clipToInnerEdge(label);
+    }
+}
+
 void MainWindowLayout::build(QMainWindow* window)
 {
     initImages();
@@ -165,6 +183,7 @@ void MainWindowLayout::build(QMainWindow* window)
             Label3[static_cast<std::size_t>(k)] = label;
         }
     }
+    showLetters(key_letters::french());
 
     // Created bottom first: the black keys lie above every white key, and
     // of two overlapping white keys the lower-numbered one lies above

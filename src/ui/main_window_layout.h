@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/key_letters.h"
+
 #include <array>
 
 class ControllerSlider;
@@ -54,4 +56,11 @@ struct MainWindowLayout {
 
     // Builds everything into `window`, which gets its fixed size.
     void build(QMainWindow* window);
+
+    // Shows `letters` over the keys: each label keeps its left edge and is
+    // as wide as its letter needs, cut only at the strip's inner edge.
+    void showLetters(const key_letters::Letters& letters);
+
+    // The label over piano key `key` (0..19).
+    QLabel* letterOf(int key) const { return Label3[static_cast<std::size_t>(key == 0 ? 20 : key)]; }
 };

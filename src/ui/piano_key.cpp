@@ -1,5 +1,6 @@
 #include "ui/piano_key.h"
 
+#include <QAccessible>
 #include <QMouseEvent>
 #include <QPainter>
 
@@ -17,11 +18,29 @@ void PianoKey::paintEvent(QPaintEvent*)
         const QPoint at((width() - m_picture.width()) / 2, (height() - m_picture.height()) / 2);
         painter.drawPixmap(at, m_picture);
     }
-    // A pressed key sinks: darker, with its edge drawn inside.
-    if (isHeld())
+    // A sounding key sinks: darker, with its edge drawn inside.
+    if (m_sounding)
         painter.fillRect(rect(), QColor(0, 0, 64, 60));
-    painter.setPen(isHeld() ? QColor(40, 40, 80) : QColor(90, 90, 110));
+    painter.setPen(m_sounding ? QColor(40, 40, 80) : QColor(90, 90, 110));
     painter.drawRect(rect().adjusted(0, 0, -1, -1));
+}
+
+void PianoKey::setSounding(bool sounding)
+{
+    if (sounding == m_sounding)
+        return;
+    m_sounding = sounding;
+    update();
+    QAccessible::State changed;
+    changed.pressed = true;
+    QAccessibleStateChangeEvent event(this, changed);
+    QAccessible::updateAccessibility(&event);
+}
+
+void PianoKey::strike()
+{
+    emit keyPressed(m_index);
+    emit keyReleased(m_index);
 }
 
 void PianoKey::mousePressEvent(QMouseEvent* event)

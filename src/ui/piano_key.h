@@ -14,7 +14,15 @@ public:
     PianoKey(int index, QColor face, QPixmap picture, QWidget* parent = nullptr);
 
     int index() const { return m_index; }
+    // A mouse button is down on the key.
     bool isHeld() const { return m_buttons != 0; }
+
+    // Drawn pressed while its note sounds, however it was played.
+    void setSounding(bool sounding);
+    bool isSounding() const { return m_sounding; }
+
+    // What a screen reader's press does: a stroke, Note On then Note Off.
+    void strike();
 
 signals:
     void keyPressed(int index);
@@ -34,4 +42,5 @@ private:
     QColor m_face;
     QPixmap m_picture;
     Qt::MouseButtons m_buttons;
+    bool m_sounding = false;
 };

@@ -1,5 +1,7 @@
 #include "ui/small_widgets.h"
 
+#include <QAccessible>
+
 #include <QMouseEvent>
 
 void ValueLabel::mousePressEvent(QMouseEvent* event)
@@ -43,5 +45,10 @@ Selector::Selector(int minimum, int maximum, int value, QWidget* parent)
     // QScrollBar's own menu is English and moves the value; the program
     // offers none.
     setContextMenuPolicy(Qt::PreventContextMenu);
-    connect(this, &QScrollBar::valueChanged, this, [this](int v) { emit selectorChanged(-v); });
+    connect(this, &QScrollBar::valueChanged, this, [this](int v) {
+        emit selectorChanged(-v);
+        // What a screen reader announces: the value shown, not the one held.
+        QAccessibleValueChangeEvent event(this, -v);
+        QAccessible::updateAccessibility(&event);
+    });
 }

@@ -3,6 +3,7 @@
 #include "midi_out/error_reporter.h"
 #include "notes/keyboard_view.h"
 
+#include <array>
 #include <string>
 #include <vector>
 
@@ -12,11 +13,16 @@ struct FakeView : KeyboardView {
     std::string velocity = "64";
     std::string octave = "C1";
     int focusCount = 0;
+    std::array<bool, 20> drawnPressed{};
 
     std::string channelText() const override { return channel; }
     std::string velocityText() const override { return velocity; }
     void setOctaveText(const std::string& text) override { octave = text; }
     void focusKeyStrip() override { ++focusCount; }
+    void showKeySounding(int key, bool sounding) override
+    {
+        drawnPressed.at(static_cast<std::size_t>(key)) = sounding;
+    }
 };
 
 struct RecordingReporter : ErrorReporter {
