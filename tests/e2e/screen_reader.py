@@ -1,0 +1,135 @@
+#!/usr/bin/python3
+"""What a player sees and a screen reader finds, under a real X server, a
+session D-Bus and the AT-SPI registry:
+
+- the letters over the keys follow `setxkbmap` while the program runs;
+- a held computer key draws its piano key pressed, and its release draws
+  it up;
+- a screen reader lists the 20 keys by their note and presses one: the
+  Note On and Note Off reach the JACK recorder.
+
+Everything is read through AT-SPI, as a screen reader reads it.
+
+    screen_reader.py BUILD_DIR
+
+Needs Debian's python3 (for python3-pyatspi), at-spi2-core and dbus.
+"""
+
+import os
+import sys
+import time
+
+sys.path.insert(0, os.path.dirname(__file__))
+import e2e  # noqa: E402
+from e2e import Failure, Process, wait_for  # noqa: E402
+
+KEY_NAMES = [f"{p} {n}" for n in (3, 4) for p in
+             ("Do", "Do dièse", "Ré", "Ré dièse", "Mi", "Fa", "Fa dièse", "Sol", "Sol dièse",
+              "La", "La dièse", "Si")][:20]
+
+
+def start_bus(session):
+    bus = Process("dbus", ["dbus-daemon", "--session", "--nofork", "--print-address=1"],
+                  session.env)
+    session.processes.append(bus)
+    address = wait_for("the session bus", lambda: [l for l in bus.snapshot() if "=" in l])[0]
+    session.env["DBUS_SESSION_BUS_ADDRESS"] = address
+    os.environ["DBUS_SESSION_BUS_ADDRESS"] = address
+    launcher = Process("at-spi", ["/usr/libexec/at-spi-bus-launcher", "--launch-immediately"],
+                       session.env)
+    session.processes.append(launcher)
+    session.env["QT_LINUX_ACCESSIBILITY_ALWAYS_ON"] = "1"
+
+
+def walk(accessible):
+    yield accessible
+    for i in range(accessible.childCount):
+        child = accessible.getChildAtIndex(i)
+        if child is not None:
+            yield from walk(child)
+
+
+def application(pyatspi):
+    desktop = pyatspi.Registry.getDesktop(0)
+    for i in range(desktop.childCount):
+        app = desktop.getChildAtIndex(i)
+        if app is not None and app.name == "Tessaline":
+            return app
+    return None
+
+
+def strip_letters(app):
+    """The strip's labels, by key index (the last one made is key 0's)."""
+    strip = next((a for a in walk(app) if a.name == "Clavier de l'ordinateur"), None)
+    if strip is None:
+        return None
+    texts = [strip.getChildAtIndex(i).name.strip() for i in range(strip.childCount)]
+    return texts[-1:] + texts[:-1] if len(texts) == 20 else None
+
+
+def run(session):
+    import pyatspi  # after the bus address is set: it connects at import
+    app = e2e.App(session, " 1")
+    try:
+        tree = wait_for("the program in the AT-SPI registry", lambda: application(pyatspi),
+                        timeout=15)
+        keys = {a.name: a for a in walk(tree) if a.getRoleName() == "push button"
+                and a.name in KEY_NAMES}
+        if sorted(keys) != sorted(KEY_NAMES):
+            raise Failure(f"the screen reader lists the keys {sorted(keys)}")
+
+        letters = wait_for("the letters", lambda: strip_letters(tree))
+        if letters[:3] != ["Q", "Z", "S"]:
+            raise Failure(f"French letters {letters}")
+        session.layout("us")
+        try:
+            wait_for("the US letters", lambda: (strip_letters(tree) or [""])[:3] == ["A", "W", "S"],
+                     timeout=5)
+        finally:
+            session.layout("fr")
+
+        do3 = keys["Do 3"]
+        app.xdotool("keydown", "38")
+        try:
+            wait_for("Do 3 drawn pressed", lambda: do3.getState().contains(pyatspi.STATE_PRESSED),
+                     timeout=5)
+        finally:
+            app.xdotool("keyup", "38")
+        wait_for("Do 3 drawn up", lambda: not do3.getState().contains(pyatspi.STATE_PRESSED),
+                 timeout=5)
+
+        session.receiver.mark()
+        action = keys["Sol 3"].queryAction()
+        names = [action.getName(i).lower() for i in range(action.nActions)]
+        if "press" not in names:
+            raise Failure(f"Sol 3 offers the actions {names}")
+        action.doAction(names.index("press"))
+        wait_for("the pressed key at the recorder", lambda: len(session.receiver.received()) >= 2)
+        if session.receiver.received() != ["90 43 40", "80 43 00"]:
+            raise Failure(f"received {session.receiver.received()}")
+    finally:
+        app.stop()
+
+
+def main():
+    session = e2e.Session(os.path.abspath(sys.argv[1]))
+    passed = failed = 0
+    try:
+        session.start()
+        start_bus(session)
+        begun = time.monotonic()
+        run(session)
+        passed += 1
+        print(f"PASS letters, a held key and a screen reader's press "
+              f"({time.monotonic() - begun:.1f} s)")
+    except Failure as failure:
+        failed += 1
+        print(f"FAIL {failure}")
+    finally:
+        session.stop()
+    print(f"{passed} passed, {failed} failed")
+    return 1 if failed else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
