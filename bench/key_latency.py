@@ -61,6 +61,20 @@ def wait_focused(session, proc, title, width):
     time.sleep(0.5)
 
 
+def warm_up(xtest, timer, clock):
+    """Strikes a key until its Note On arrives: from then on the window has
+    the keyboard (a key typed before Qt has the focus goes nowhere)."""
+    def arrived():
+        start = len(timer.snapshot())
+        xtest.key(24, True, clock)
+        time.sleep(0.02)
+        xtest.key(24, False, clock)
+        time.sleep(0.2)
+        return any(l.startswith("@") for l in timer.snapshot()[start:])
+    e2e.wait_for("a first key to sound", arrived, timeout=10, interval=0.1)
+    time.sleep(0.2)
+
+
 def jack_clock(timer):
     line = e2e.wait_for("the recorder's clock line",
                         lambda: [l for l in timer.snapshot() if l.startswith("clock ")])[0]
@@ -96,8 +110,10 @@ def one_round(session, xtest, timer, clock, presses, notes):
     on, off, lost = [], [], 0
     at = 0
     for status, note, sent_ns in sent:
+        # The event this key made: same message, within a bound after it.
         match = next((j for j in range(at, len(events))
-                      if events[j][1] == status and events[j][2] == note), None)
+                      if events[j][1] == status and events[j][2] == note
+                      and -5_000_000 <= events[j][0] * 1000 - sent_ns < 200_000_000), None)
         if match is None:
             lost += 1
             continue
@@ -138,6 +154,7 @@ def main():
                     proc = e2e.Process("reference", [os.path.join(build, "key_reference"),
                                                      "timer:in"], session.env)
                     wait_focused(session, proc, "Reference", 198)
+                    warm_up(xtest, timer, clock)
                     stop = proc.stop
                 try:
                     on, off, lost = one_round(session, xtest, timer, clock, args.presses,
@@ -147,6 +164,9 @@ def main():
                 results[who][0].extend(on)
                 results[who][1].extend(off)
                 results[who][2][0] += lost
+                if lost:
+                    print(f"{who}: {lost} of {2 * args.presses} events missing in a round",
+                          file=sys.stderr)
     finally:
         session.stop()
 

@@ -1,6 +1,7 @@
 #include "ui/key_strip.h"
 
 #include "ui/key_codes.h"
+#include "ui/window_log.h"
 
 #include <QKeyEvent>
 
@@ -40,6 +41,12 @@ void KeyStrip::keyReleaseEvent(QKeyEvent* event)
     }
     m_pending = PendingRelease{event->nativeScanCode(), event->key(), event->timestamp(), code};
     m_releaseTimer.start();
+}
+
+void KeyStrip::focusInEvent(QFocusEvent* event)
+{
+    qCInfo(lcWindow) << "les touches jouent";
+    QFrame::focusInEvent(event);
 }
 
 void KeyStrip::focusOutEvent(QFocusEvent* event)

@@ -11,22 +11,18 @@
 #include "ui/piano_key.h"
 #include "ui/screen_place.h"
 #include "ui/small_widgets.h"
+#include "ui/window_log.h"
 #include "ui/window_stacking.h"
 #include "ui/x11_keyboard.h"
 #include "ui/x11_keymap_watch.h"
 
 #include <QAction>
-#include <QLoggingCategory>
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QUrl>
 #include <QWindow>
-
-// Quiet unless asked for (QT_LOGGING_RULES="tessaline.window.info=true"):
-// says which window system the program ended up on.
-Q_LOGGING_CATEGORY(lcWindow, "tessaline.window", QtWarningMsg)
 
 Tessaline1::Tessaline1(Tessaline1Services services, QWidget* parent)
     : QMainWindow(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |

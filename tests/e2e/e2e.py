@@ -123,6 +123,7 @@ class Session:
         self.env = dict(os.environ)
         self.env.pop("WAYLAND_DISPLAY", None)
         self.env.update({"JACK_DEFAULT_SERVER": JACK_SERVER, "JACK_NO_START_SERVER": "1",
+                         "QT_LOGGING_RULES": "tessaline.window.info=true",
                          "QT_QPA_PLATFORM": "xcb", "XDG_RUNTIME_DIR": self.tmp,
                          "XDG_CONFIG_HOME": os.path.join(self.tmp, "none")})
 
@@ -228,9 +229,19 @@ class App:
         else:
             self.window = wait_for("the main window to be shown and active", self._active_main,
                                    timeout=20, interval=0.01)
+            self.wait_keys_play(0)
         self.started_in = time.monotonic() - begun
         settle()
         self.refresh()
+
+    def keys_play_count(self):
+        return sum("les touches jouent" in line for line in self.process.snapshot())
+
+    def wait_keys_play(self, before):
+        """Waits until the key strip has taken the keyboard more often than
+        `before` times: the program says so once Qt has the focus there."""
+        wait_for("the computer keyboard to play",
+                 lambda: self.keys_play_count() > before, timeout=10, interval=0.01)
 
     def active_box(self, width):
         """The active window, when it is a window of the program's other than
@@ -331,6 +342,7 @@ def step(app, session, action):
     elif verb == "layout":
         session.layout(arg)
     elif verb == "menu":   # open a menu entry of "Fichiers" by its rank
+        app.focus_mark = app.keys_play_count()
         app.xdotool("mousemove", str(app.top[0] + 25), str(app.top[1] + 10), "sleep", "0.05",
                     "click", "1")
         time.sleep(0.3)
@@ -350,6 +362,7 @@ def step(app, session, action):
     elif verb == "main":   # wait for the main window to be active again
         wait_for("the main window to be active again",
                  lambda: app.xdotool("getactivewindow").strip() == app.window)
+        app.wait_keys_play(app.focus_mark)
         settle()
     elif verb == "above":
         wait_for(f"the window to be {'' if arg == 'yes' else 'not '}on top",

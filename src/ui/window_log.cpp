@@ -1,0 +1,3 @@
+#include "ui/window_log.h"
+
+Q_LOGGING_CATEGORY(lcWindow, "tessaline.window", QtWarningMsg)
