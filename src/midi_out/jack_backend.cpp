@@ -25,6 +25,11 @@ std::vector<std::string> JackBackend::portNames()
     return m_watch->midiInputs();
 }
 
+std::optional<std::uint64_t> JackBackend::listVersion()
+{
+    return m_watch->graphEpoch();
+}
+
 void JackBackend::discardStaleClient()
 {
     // Once its server has died, destroying RtMidi's client makes libjack

@@ -19,6 +19,7 @@ public:
 
     std::string family() const override { return "JACK"; }
     std::vector<std::string> portNames() override;
+    std::optional<std::uint64_t> listVersion() override;
     void open(const std::string& name) override;
     void close() noexcept override;
     bool isOpen() override;

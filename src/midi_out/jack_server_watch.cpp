@@ -5,6 +5,10 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <unistd.h>
 
 namespace {
 
@@ -13,6 +17,23 @@ constexpr auto kRetryInterval = std::chrono::milliseconds(500);
 // libjack reports every failed connection attempt on stderr; with no server
 // running that would be one complaint per retry.
 void quiet(const char*) {}
+
+// Whether a JACK server may be there to connect to. libjack's own database
+// complains on stderr at every attempt when no server has ever run, past
+// any error function, so a server's socket is looked for first (JACK 2
+// keeps it in /dev/shm). PipeWire's libjack has no such socket and no such
+// complaint: there, always try.
+bool serverMayRun()
+{
+    const char* version = jack_get_version_string();
+    if (version && std::strstr(version, "PipeWire"))
+        return true;
+    const char* named = std::getenv("JACK_DEFAULT_SERVER");
+    const std::string server = named && *named ? named : "default";
+    const std::string socket =
+        "/dev/shm/jack_" + server + "_" + std::to_string(::getuid()) + "_0";
+    return ::access(socket.c_str(), F_OK) == 0;
+}
 
 }  // namespace
 
@@ -83,6 +104,8 @@ void JackServerWatch::run()
 
 void JackServerWatch::connect(std::unique_lock<std::mutex>& lock)
 {
+    if (!serverMayRun())
+        return;
     lock.unlock();
     jack_status_t status{};
     jack_client_t* client = jack_client_open("Tessaline-watch", JackNoStartServer, &status);
@@ -114,6 +137,7 @@ void JackServerWatch::connect(std::unique_lock<std::mutex>& lock)
         m_dirty = true;
         m_connected = true;
         ++m_generation;
+        ++m_graphEpoch;
         m_wake.notify_all();
     }
 }
@@ -122,6 +146,7 @@ void JackServerWatch::onShutdown(int, const char*, void* self)
 {
     auto* watch = static_cast<JackServerWatch*>(self);
     watch->m_gone = true;
+    ++watch->m_graphEpoch;  // its ports are gone with it
     watch->m_wake.notify_all();
 }
 

@@ -24,6 +24,18 @@ MidiOutput::~MidiOutput()
 
 void MidiOutput::refreshDevices()
 {
+    // Read the names again only when a backend says they may have changed:
+    // a count per message must not cost a walk of every port.
+    std::vector<std::optional<std::uint64_t>> versions;
+    bool unchanged = m_listed && m_listVersions.size() == m_ports.size();
+    for (std::size_t i = 0; i < m_ports.size(); ++i) {
+        versions.push_back(m_ports[i]->listVersion());
+        unchanged = unchanged && versions.back() && versions.back() == m_listVersions[i];
+    }
+    if (unchanged)
+        return;
+    m_listVersions = std::move(versions);
+
     std::vector<std::pair<PortBackend*, std::vector<std::string>>> lists;
     int families = 0;
     for (auto& backend : m_ports) {

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -87,6 +88,7 @@ private:
     std::unique_ptr<PortBackend> m_defaultPort;
     std::vector<std::unique_ptr<PortBackend>> m_ports;
     std::vector<Device> m_devices;     // devices 0.., as last listed
+    std::vector<std::optional<std::uint64_t>> m_listVersions;  // the backends' then
     std::string m_defaultName;
     bool m_listed = false;
     bool m_tagged = false;    // names say ALSA or JACK

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -18,6 +20,11 @@ public:
     // The destinations that exist now. Never throws: a family that is not
     // available on this machine simply lists nothing.
     virtual std::vector<std::string> portNames() = 0;
+
+    // A number that changes whenever portNames() may have changed, so that
+    // callers read the names again only then; nothing when the backend
+    // cannot tell (read them every time).
+    virtual std::optional<std::uint64_t> listVersion() { return std::nullopt; }
 
     // Opens the named destination, closing whatever was open. Throws
     // MidiOutputError when it cannot.
