@@ -126,6 +126,28 @@ private slots:
         QVERIFY(rms(render(synth, 0.3)) < 1e-4);
     }
 
+    // Loud enough beside other desktop sound, never clipping: every key
+    // struck together at full velocity stays below -1 dBFS.
+    void loudnessAndHeadroom()
+    {
+        auto peakOf = [](std::initializer_list<int> notes, int velocity) {
+            GeneralMidiSynth synth;
+            for (int note : notes)
+                send(synth, {0x90, static_cast<unsigned char>(note),
+                             static_cast<unsigned char>(velocity)});
+            double peak = 0;
+            for (float s : render(synth, 2.0))
+                peak = std::max(peak, double(std::fabs(s)));
+            return 20 * std::log10(peak);
+        };
+        const double chord = peakOf({60, 61, 62, 63, 64, 65, 66, 67, 68, 69, 70, 71, 72, 73, 74,
+                                     75, 76, 77, 78, 79}, 127);
+        const double single = peakOf({60}, 64);
+        qInfo("20 keys at velocity 127: %.1f dBFS; C3 at velocity 64: %.1f dBFS", chord, single);
+        QVERIFY2(chord < -1.0, qPrintable(QString::number(chord)));
+        QVERIFY2(single > -30.0, qPrintable(QString::number(single)));
+    }
+
     void missingSoundFontFails()
     {
         QVERIFY_THROWS_EXCEPTION(MidiOutputError, GeneralMidiSynth({"/nonexistent/none.sf2"}));

@@ -10,6 +10,13 @@ namespace {
 
 void quiet(int, const char*, void*) {}
 
+// Measured with TimGM6mb: the loudest gain at which all 20 keys struck
+// together at velocity 127 stay below -1 dBFS (a peak of 0.874, -1.2 dBFS);
+// a single C3 at velocity 64 then peaks at -26.4 dBFS, against -39.5 dBFS
+// at FluidSynth's default gain of 0.2, which is barely heard beside other
+// desktop sound.
+constexpr double kGain = 0.9;
+
 }  // namespace
 
 std::vector<std::string> GeneralMidiSynth::defaultSoundFonts()
@@ -29,6 +36,7 @@ GeneralMidiSynth::GeneralMidiSynth(const std::vector<std::string>& soundFonts, d
     fluid_settings_setint(m_settings, "synth.dynamic-sample-loading", 1);
     fluid_settings_setint(m_settings, "synth.midi-channels", 16);
     fluid_settings_setint(m_settings, "synth.cpu-cores", 1);
+    fluid_settings_setnum(m_settings, "synth.gain", kGain);
     m_synth = new_fluid_synth(m_settings);
     if (!m_synth) {
         delete_fluid_settings(m_settings);

@@ -3,52 +3,71 @@
 #include "midi_out/general_midi_synth.h"
 #include "midi_out/jack_server_watch.h"
 #include "midi_out/midi_output_error.h"
+#include "midi_out/pipewire_output.h"
 
+#include <alsa/asoundlib.h>
 #include <fluidsynth.h>
+
+#include <cstdlib>
 
 namespace {
 
 constexpr int kPeriodFrames = 128;  // 2.7 ms at 48 kHz
 constexpr int kPeriods = 2;
+// PulseAudio breaks a held note up with smaller buffers. Measured on a null
+// sink, notes held 0.55 s, stretches of 16 or more zero samples: 2 x 256
+// frames broke 7 of 12 notes, 2 x 384 five of 12, 3 x 384 four of 18,
+// 2 x 512 two of 24; 2 x 600 frames (25 ms) none of 18.
+constexpr int kPulsePeriodFrames = 600;
+// With no audio output at all, the drivers are tried again at most this
+// often, not at every key press.
+constexpr auto kRetryAfterFailure = std::chrono::seconds(5);
 
-std::vector<std::string> driverOrder()
+// The player's own choice of output, if any: TESSALINE_AUDIO=pipewire, ...
+std::vector<std::string> playerChoice()
+{
+    const char* chosen = std::getenv("TESSALINE_AUDIO");
+    if (chosen && *chosen)
+        return {chosen};
+    return {};
+}
+
+std::vector<std::string> defaultOrder()
 {
     std::vector<std::string> order;
     // FluidSynth's JACK driver would start a server of its own; only use a
-    // running one.
+    // running one (PipeWire's own JACK included).
     if (JackServerWatch::instance()->serverAlive())
         order.push_back("jack");
-    for (const char* name : {"pulseaudio", "alsa", "sdl2"})
+    for (const char* name : {"pipewire", "pulseaudio", "alsa"})
         order.push_back(name);
     return order;
 }
 
-}  // namespace
+// ALSA's library reports a missing device on stderr; a machine without one
+// is an answer, not news.
+void quietAlsa(const char*, int, const char*, int, const char*, ...) {}
 
-SynthBackend::SynthBackend(std::vector<std::string> soundFonts,
-                           std::vector<std::string> audioDrivers)
-    : m_soundFonts(soundFonts.empty() ? GeneralMidiSynth::defaultSoundFonts() : std::move(soundFonts)),
-      m_audioDrivers(std::move(audioDrivers))
+// One of FluidSynth's own audio drivers (JACK, PulseAudio, ALSA).
+class FluidDriverOutput : public AudioOutput {
+public:
+    FluidDriverOutput(fluid_audio_driver_t* driver, std::string name)
+        : m_driver(driver), m_name(std::move(name))
+    {
+    }
+    ~FluidDriverOutput() override { delete_fluid_audio_driver(m_driver); }
+    std::string name() const override { return m_name; }
+
+private:
+    fluid_audio_driver_t* m_driver;
+    std::string m_name;
+};
+
+std::unique_ptr<AudioOutput> openFluidDriver(GeneralMidiSynth& synth, const std::string& driver)
 {
-}
-
-SynthBackend::~SynthBackend()
-{
-    if (m_driver)
-        delete_fluid_audio_driver(m_driver);
-}
-
-void SynthBackend::open(const std::string& name)
-{
-    if (name != kName)
-        throw MidiOutputError("Le synthétiseur intégré ne s'appelle pas « " + name + " ».");
-    if (m_driver)
-        return;
-    if (!m_synth)
-        m_synth = std::make_unique<GeneralMidiSynth>(m_soundFonts);
-
-    fluid_settings_t* settings = m_synth->settings();
-    fluid_settings_setint(settings, "audio.period-size", kPeriodFrames);
+    fluid_settings_t* settings = synth.settings();
+    const int period = driver == "pulseaudio" ? kPulsePeriodFrames : kPeriodFrames;
+    fluid_settings_setint(settings, "audio.period-size", period);
     fluid_settings_setint(settings, "audio.periods", kPeriods);
     fluid_settings_setint(settings, "audio.realtime-prio", 60);
     fluid_settings_setstr(settings, "audio.jack.id", "Tessaline-synth");
@@ -57,22 +76,59 @@ void SynthBackend::open(const std::string& name)
     fluid_settings_setstr(settings, "audio.pulseaudio.server", "default");
     fluid_settings_setstr(settings, "audio.pulseaudio.media-role", "music");
     fluid_settings_setint(settings, "audio.pulseaudio.adjust-latency", 1);
+    if (fluid_settings_setstr(settings, "audio.driver", driver.c_str()) != FLUID_OK)
+        return nullptr;
+    fluid_audio_driver_t* opened = new_fluid_audio_driver(settings, synth.synth());
+    return opened ? std::make_unique<FluidDriverOutput>(opened, driver) : nullptr;
+}
 
-    const auto order = m_audioDrivers.empty() ? driverOrder() : m_audioDrivers;
-    for (const std::string& driver : order) {
-        if (fluid_settings_setstr(settings, "audio.driver", driver.c_str()) != FLUID_OK)
-            continue;
-        if ((m_driver = new_fluid_audio_driver(settings, m_synth->synth()))) {
-            m_driverName = driver;
+}  // namespace
+
+SynthBackend::SynthBackend(std::vector<std::string> soundFonts,
+                           std::vector<std::string> audioDrivers)
+    : m_soundFonts(soundFonts.empty() ? GeneralMidiSynth::defaultSoundFonts() : std::move(soundFonts)),
+      m_audioDrivers(audioDrivers.empty() ? playerChoice() : std::move(audioDrivers))
+{
+}
+
+SynthBackend::~SynthBackend() = default;
+
+void SynthBackend::open(const std::string& name)
+{
+    if (name != kName)
+        throw MidiOutputError("Le synthétiseur intégré ne s'appelle pas « " + name + " ».");
+    if (m_output)
+        return;
+    const auto now = std::chrono::steady_clock::now();
+    if (now < m_nextTry)
+        throw MidiOutputError(kNoAudio);
+    if (!m_synth)
+        m_synth = std::make_unique<GeneralMidiSynth>(m_soundFonts);
+
+    snd_lib_error_set_handler(quietAlsa);
+    GeneralMidiSynth* synth = m_synth.get();
+    for (const std::string& driver : m_audioDrivers.empty() ? defaultOrder() : m_audioDrivers) {
+        if (driver == "pipewire")
+            m_output = PipeWireOutput::open([synth](float* out, int frames) {
+                synth->render(out, frames);
+            });
+        else
+            m_output = openFluidDriver(*synth, driver);
+        if (m_output)
             return;
-        }
     }
-    throw MidiOutputError("Aucune sortie audio ne s'ouvre pour le synthétiseur intégré.");
+    m_nextTry = now + kRetryAfterFailure;
+    throw MidiOutputError(kNoAudio);
+}
+
+std::string SynthBackend::audioDriver() const
+{
+    return m_output ? m_output->name() : std::string();
 }
 
 void SynthBackend::send(const unsigned char* bytes, std::size_t size)
 {
-    if (!m_synth || !m_driver)
+    if (!m_synth || !m_output)
         throw MidiOutputError("Le synthétiseur intégré n'est pas ouvert.");
     m_synth->play(bytes, size);
 }

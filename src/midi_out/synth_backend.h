@@ -1,28 +1,34 @@
 #pragma once
 
+#include "midi_out/audio_output.h"
 #include "midi_out/port_backend.h"
 
+#include <chrono>
 #include <memory>
 #include <string>
 #include <vector>
 
 class GeneralMidiSynth;
-typedef struct _fluid_audio_driver_t fluid_audio_driver_t;
 
 // The default device: a General MIDI synthesizer inside the program, heard
 // through the first audio output that opens: a running JACK server (its
-// ports connected to the system's playback ports), PulseAudio (which
-// PipeWire desktops serve too), ALSA, then SDL2. Small buffers: the
-// player hears a key within a few milliseconds.
+// ports connected to the system's playback ports; PipeWire's JACK too),
+// PipeWire itself, PulseAudio, then ALSA. Small buffers: the player hears a
+// key within a few milliseconds. TESSALINE_AUDIO names one output instead.
 //
 // Opening it the first time loads the SoundFont and starts the audio; it
 // then stays loaded for the whole run, since it holds nothing that another
-// program could want. Releasing it leaves sounding notes to ring.
+// program could want. Releasing it leaves sounding notes to ring. With no
+// audio output at all, opening fails at once for a few seconds before the
+// outputs are tried again: a key press never waits on every driver.
 class SynthBackend : public PortBackend {
 public:
     static constexpr const char* kName = "Synthétiseur intégré (General MIDI)";
 
-    // Empty `audioDrivers` means the default order above.
+    static constexpr const char* kNoAudio =
+        "Aucune sortie audio ne s'ouvre pour le synthétiseur intégré.";
+
+    // Empty `audioDrivers` means the player's choice, else the order above.
     explicit SynthBackend(std::vector<std::string> soundFonts = {},
                           std::vector<std::string> audioDrivers = {});
     ~SynthBackend() override;
@@ -31,16 +37,16 @@ public:
     std::vector<std::string> portNames() override { return {kName}; }
     void open(const std::string& name) override;
     void close() noexcept override {}
-    bool isOpen() override { return m_driver != nullptr; }
+    bool isOpen() override { return m_output != nullptr; }
     void send(const unsigned char* bytes, std::size_t size) override;
 
-    // The audio output in use ("jack", "pulseaudio", ...), empty before open.
-    std::string audioDriver() const { return m_driverName; }
+    // The audio output in use ("jack", "pipewire", ...), empty before open.
+    std::string audioDriver() const;
 
 private:
     std::vector<std::string> m_soundFonts;
     std::vector<std::string> m_audioDrivers;
     std::unique_ptr<GeneralMidiSynth> m_synth;
-    fluid_audio_driver_t* m_driver = nullptr;
-    std::string m_driverName;
+    std::unique_ptr<AudioOutput> m_output;  // stopped before the synthesizer goes
+    std::chrono::steady_clock::time_point m_nextTry{};
 };

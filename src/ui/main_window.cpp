@@ -152,6 +152,9 @@ void Tessaline1::Load()
         m_sequences.openAtStartup();
     } catch (...) {
         m_services.module.Erreur_Sortie();
+        // The player has been told: the sends that fail next add no box
+        // until one has worked.
+        m_sendFailureShown = true;
         return;
     }
     focusKeyStrip();

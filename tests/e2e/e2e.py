@@ -116,8 +116,9 @@ class Recorder(Process):
 class Session:
     """The X server, window manager, layout, JACK server and recorders."""
 
-    def __init__(self, build):
+    def __init__(self, build, with_jack=True):
         self.build = build
+        self.with_jack = with_jack
         self.processes = []
         self.tmp = tempfile.mkdtemp(prefix="tessaline-e2e-")
         self.env = dict(os.environ)
@@ -151,6 +152,8 @@ class Session:
         wait_for("openbox to manage the screen",
                  lambda: "_NET_SUPPORTING_WM_CHECK(WINDOW)" in self.run(["xprop", "-root"]))
         self.layout("fr")
+        if not self.with_jack:
+            return
 
         self.processes.append(Process("jackd", ["jackd", "--no-realtime", "-n", JACK_SERVER,
                                                 "-d", "dummy", "-r", "48000", "-p", "128"],

@@ -1,0 +1,18 @@
+#pragma once
+
+#include <functional>
+#include <string>
+
+// Where the built-in synthesizer is heard: one audio server's stream,
+// pulling samples from the synthesizer in the server's own callback.
+class AudioOutput {
+public:
+    // Fills `frames` stereo frames, interleaved. Called on the server's
+    // real-time thread: no locks the GUI holds long, no allocation.
+    using Render = std::function<void(float* out, int frames)>;
+
+    virtual ~AudioOutput() = default;
+
+    // "jack", "pipewire", "pulseaudio", "alsa".
+    virtual std::string name() const = 0;
+};

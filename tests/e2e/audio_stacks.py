@@ -1,0 +1,207 @@
+#!/usr/bin/env python3
+"""The built-in synthesizer on each desktop audio stack, as a new player
+meets it: the program under Xvfb and openbox, one audio stack at a time,
+each started here with a private XDG_RUNTIME_DIR (and its own session
+D-Bus where it needs one) and stopped by its PID.
+
+    stack          what is checked
+    jack           the JACK output opens (dummy driver) and is heard
+    pulseaudio     PulseAudio with a null sink: the output opens; a held C3
+                   records at the sink's monitor with its fundamental at
+                   261.6 Hz and no stretch of 16 or more zero samples
+    pipewire       PipeWire + WirePlumber + pipewire-pulse, a null sink: the
+                   native PipeWire stream is the one taken (not the
+                   PulseAudio emulation), and the same recording checks
+    none           no audio server at all: one start-up message, then no
+                   box and nothing printed per key press
+
+    audio_stacks.py BUILD_DIR [STACK ...]
+"""
+
+import array
+import math
+import wave
+import os
+import signal
+import subprocess
+import sys
+import time
+
+sys.path.insert(0, os.path.dirname(__file__))
+import e2e  # noqa: E402
+from e2e import Failure, Process, wait_for  # noqa: E402
+
+RATE = 48000
+
+
+def ok(session, argv):
+    return subprocess.run(argv, env=session.env, capture_output=True, timeout=10).returncode == 0
+
+
+def start_pulseaudio(session):
+    session.processes.append(Process("pulseaudio", [
+        "pulseaudio", "-n", "--daemonize=no", "--exit-idle-time=-1", "--log-target=stderr",
+        "-L", "module-native-protocol-unix", "-L", "module-null-sink sink_name=tsink"],
+        session.env))
+    wait_for("PulseAudio to answer", lambda: ok(session, ["pactl", "info"]))
+    session.run(["pactl", "set-default-sink", "tsink"])
+
+
+def start_pipewire(session):
+    bus = Process("dbus", ["dbus-daemon", "--session", "--nofork", "--print-address=1"],
+                  session.env)
+    session.processes.append(bus)
+    session.env["DBUS_SESSION_BUS_ADDRESS"] = wait_for(
+        "the session bus", lambda: [l for l in bus.snapshot() if "=" in l])[0]
+    for name in ("pipewire", "wireplumber", "pipewire-pulse"):
+        session.processes.append(Process(name, [name], session.env))
+    wait_for("PipeWire to answer", lambda: ok(session, ["pw-cli", "info", "0"]))
+    wait_for("pipewire-pulse to answer", lambda: ok(session, ["pactl", "info"]))
+    session.run(["pactl", "load-module", "module-null-sink", "sink_name=tsink"])
+    wait_for("the null sink", lambda: "tsink" in session.run(["pactl", "list", "short", "sinks"]))
+    session.run(["pactl", "set-default-sink", "tsink"])
+
+
+def record_held_key(session, app, native):
+    """Holds C3 (key 38) for a second while recording the null sink's
+    monitor (pw-record on PipeWire: its PulseAudio emulation records a
+    null sink's monitor at a third of real time here; parec on PulseAudio);
+    returns the left and right channels."""
+    path = os.path.join(session.tmp, "monitor.wav")
+    if native:
+        argv = ["pw-record", "-P", "{ stream.capture.sink=true }", "--target", "tsink",
+                "--rate", str(RATE), "--channels", "2", "--format", "s16", path]
+    else:
+        argv = ["parec", "-d", "tsink.monitor", f"--rate={RATE}", "--channels=2",
+                "--format=s16le", "--file-format=wav", path]
+    recorder = subprocess.Popen(argv, env=session.env, stdout=subprocess.DEVNULL,
+                                stderr=subprocess.DEVNULL)
+    try:
+        time.sleep(0.5)
+        app.xdotool("keydown", "38")
+        time.sleep(1.0)
+        app.xdotool("keyup", "38")
+        time.sleep(0.5)
+    finally:
+        recorder.send_signal(signal.SIGINT)
+        recorder.wait(5)
+    samples = array.array("h")
+    with wave.open(path) as recording:
+        samples.frombytes(recording.readframes(recording.getnframes()))
+    return samples[0::2], samples[1::2]
+
+
+def check_recording(left, right):
+    onset = next((i for i, v in enumerate(left) if v != 0), None)
+    if onset is None:
+        raise Failure("nothing was heard at the sink's monitor")
+    # While the key is held (the key goes up a second after it went down).
+    held = range(onset + RATE // 50, min(len(left), onset + int(0.8 * RATE)))
+    run, stretches = 0, []
+    for i in held:
+        if left[i] == 0 and right[i] == 0:
+            run += 1
+        else:
+            if run >= 16:
+                stretches.append(run)
+            run = 0
+    if stretches:
+        raise Failure(f"{len(stretches)} stretches of silence while the key was held: "
+                      f"{stretches[:8]} samples")
+    window = left[onset + RATE // 10: onset + RATE // 10 + RATE // 4]
+
+    def power(hz):
+        k = 2 * math.cos(2 * math.pi * hz / RATE)
+        s1 = s2 = 0.0
+        for v in window:
+            s1, s2 = v + k * s1 - s2, s1
+        return s1 * s1 + s2 * s2 - k * s1 * s2
+    strongest = max(range(200, 331), key=power)
+    if not 258 <= strongest <= 265:
+        raise Failure(f"the strongest frequency near C3 is {strongest} Hz, not 261.6 Hz")
+    return strongest
+
+
+def tessaline_node(session):
+    return 'node.name = "tessaline-synth"' in session.run(["pw-cli", "ls", "Node"])
+
+
+def run_stack(build, stack):
+    session = e2e.Session(build, with_jack=(stack == "jack"))
+    try:
+        session.start()
+        session.env.pop("TESSALINE_AUDIO", None)
+        if stack == "pulseaudio":
+            start_pulseaudio(session)
+        elif stack == "pipewire":
+            start_pipewire(session)
+
+        if stack == "none":
+            return run_without_audio(session)
+        app = e2e.App(session, None)
+        try:
+            if stack == "jack":
+                ports = wait_for("the synthesizer's JACK ports", lambda: [
+                    p for p in session.jack_ports() if p.startswith("Tessaline-synth:")])
+                listener = e2e.Recorder(build, "listener", session.env, ports)
+                session.processes.append(listener)
+                app.xdotool("key", "38")
+                wait_for("sound at the JACK recorder", listener.received)
+                return "JACK"
+            left, right = record_held_key(session, app, native=(stack == "pipewire"))
+            if stack == "pipewire":
+                if not tessaline_node(session):
+                    raise Failure("no native PipeWire stream: the output went elsewhere")
+                if "FluidSynth" in session.run(["pactl", "list", "sink-inputs"]):
+                    raise Failure("the synthesizer went through PipeWire's PulseAudio emulation")
+            elif "FluidSynth" not in session.run(["pactl", "list", "sink-inputs"]):
+                raise Failure("no PulseAudio stream of the synthesizer")
+            return f"{check_recording(left, right)} Hz, no dropout"
+        finally:
+            app.stop()
+    finally:
+        session.stop()
+
+
+def run_without_audio(session):
+    app = e2e.App(session, None, first="box")
+    try:
+        app.xdotool("key", "Return")
+        wait_for("the start-up box to close", lambda: app.active_box(200) is None)
+
+        def printed():
+            return [l for l in app.process.snapshot() if "les touches jouent" not in l
+                    and "fenêtre affichée" not in l]
+        before = len(printed())
+        app.refresh()
+        for _ in range(4):
+            app.click("key1")
+            time.sleep(0.4)
+            if app.active_box(200):
+                raise Failure("a key press brought a message box")
+        if len(printed()) != before:
+            raise Failure(f"printed per key press: {printed()[before:]}")
+        return "one message at start-up, quiet after"
+    finally:
+        app.stop()
+
+
+def main():
+    build = os.path.abspath(sys.argv[1])
+    wanted = sys.argv[2:] or ["jack", "pulseaudio", "pipewire", "none"]
+    passed = failed = 0
+    for stack in wanted:
+        begun = time.monotonic()
+        try:
+            what = run_stack(build, stack)
+            passed += 1
+            print(f"PASS {stack}: {what} ({time.monotonic() - begun:.1f} s)", flush=True)
+        except Failure as failure:
+            failed += 1
+            print(f"FAIL {stack}: {failure}", flush=True)
+    print(f"{passed} passed, {failed} failed")
+    return 1 if failed else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
