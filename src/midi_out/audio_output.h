@@ -15,4 +15,8 @@ public:
 
     // "jack", "pipewire", "pulseaudio", "alsa".
     virtual std::string name() const = 0;
+
+    // Frames the server asks for at each cycle, once it has asked; 0 where
+    // the output cannot tell.
+    virtual int cycleFrames() const { return 0; }
 };

@@ -4,11 +4,19 @@
 
 #include <fluidsynth.h>
 
+#include <chrono>
 #include <unistd.h>
 
 namespace {
 
 void quiet(int, const char*, void*) {}
+
+std::int64_t now()
+{
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
 
 // Measured with TimGM6mb: the loudest gain at which all 20 keys struck
 // together at velocity 127 stay below -1 dBFS (a peak of 0.874, -1.2 dBFS);
@@ -72,6 +80,10 @@ void GeneralMidiSynth::play(const unsigned char* bytes, std::size_t size)
     switch (bytes[0] & 0xF0) {
     case 0x80: fluid_synth_noteoff(m_synth, channel, data1); break;
     case 0x90:
+        if (data2 > 0) {
+            m_soundAt = 0;
+            m_noteOnAt = now();
+        }
         // FluidSynth takes velocity 0 as a Note Off, as MIDI does.
         fluid_synth_noteon(m_synth, channel, data1, data2);
         break;
@@ -87,4 +99,19 @@ void GeneralMidiSynth::play(const unsigned char* bytes, std::size_t size)
 void GeneralMidiSynth::render(float* out, int frames)
 {
     fluid_synth_write_float(m_synth, frames, out, 0, 2, out, 1, 2);
+    noteSound(out, static_cast<std::size_t>(frames) * 2);
+}
+
+void GeneralMidiSynth::noteSound(const float* samples, std::size_t count)
+{
+    // Only while a Note On waits to be heard: a scan of one buffer.
+    if (m_noteOnAt.load(std::memory_order_relaxed) == 0 ||
+        m_soundAt.load(std::memory_order_relaxed) != 0)
+        return;
+    for (std::size_t i = 0; i < count; ++i) {
+        if (samples[i] != 0.0f) {
+            m_soundAt = now();
+            return;
+        }
+    }
 }

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <atomic>
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -33,6 +35,13 @@ public:
     // Renders `frames` stereo frames, interleaved, into `out`.
     void render(float* out, int frames);
 
+    // For measuring: when the latest Note On was handed over and when the
+    // first non-silent samples after it left render(), in steady-clock
+    // nanoseconds (0: not yet). An output that renders through render()
+    // hands the samples to its server right after.
+    std::int64_t lastNoteOnAt() const { return m_noteOnAt.load(); }
+    std::int64_t firstSoundAt() const { return m_soundAt.load(); }
+
     std::string soundFont() const { return m_soundFont; }
     fluid_settings_t* settings() const { return m_settings; }
     fluid_synth_t* synth() const { return m_synth; }
@@ -41,4 +50,8 @@ private:
     fluid_settings_t* m_settings = nullptr;
     fluid_synth_t* m_synth = nullptr;
     std::string m_soundFont;
+    std::atomic<std::int64_t> m_noteOnAt{0};
+    std::atomic<std::int64_t> m_soundAt{0};
+
+    void noteSound(const float* samples, std::size_t count);
 };

@@ -133,6 +133,7 @@ void PipeWireOutput::onProcess(void* self)
         int frames = static_cast<int>(data.maxsize) / kStride;
         if (buffer->requested)
             frames = std::min(frames, static_cast<int>(buffer->requested));
+        output->m_cycleFrames.store(frames, std::memory_order_relaxed);
         output->m_render(static_cast<float*>(data.data), frames);
         data.chunk->offset = 0;
         data.chunk->stride = kStride;

@@ -2,6 +2,7 @@
 
 #include "midi_out/audio_output.h"
 
+#include <atomic>
 #include <memory>
 
 struct pw_thread_loop;
@@ -25,6 +26,7 @@ public:
     ~PipeWireOutput() override;
 
     std::string name() const override { return "pipewire"; }
+    int cycleFrames() const override { return m_cycleFrames.load(); }
 
 private:
     explicit PipeWireOutput(Render render);
@@ -40,4 +42,5 @@ private:
     struct Listener;
     std::unique_ptr<Listener> m_listener;
     int m_state = 0;
+    std::atomic<int> m_cycleFrames{0};
 };

@@ -43,6 +43,10 @@ public:
     // The audio output in use ("jack", "pipewire", ...), empty before open.
     std::string audioDriver() const;
 
+    // For measuring: the output and the synthesizer, null before open.
+    const AudioOutput* audioOutput() const { return m_output.get(); }
+    const GeneralMidiSynth* synthesizer() const { return m_synth.get(); }
+
 private:
     std::vector<std::string> m_soundFonts;
     std::vector<std::string> m_audioDrivers;

@@ -1,0 +1,92 @@
+#!/usr/bin/env python3
+"""The built-in synthesizer on each audio stack, side by side in one run:
+which output opens, the latency its server grants, the time from a Note On
+to its first non-silent samples handed to the server (PipeWire, where the
+stream renders through the synthesizer's own call), and the program's
+start-up to its window shown. Each stack is started with a private
+XDG_RUNTIME_DIR, as the end-to-end audio test does.
+
+    audio_stacks.py BUILD_DIR [--starts N]
+"""
+
+import argparse
+import os
+import re
+import statistics
+import subprocess
+import sys
+import time
+
+sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "tests", "e2e"))
+import audio_stacks  # noqa: E402
+import e2e  # noqa: E402
+
+
+def start_up(session, build, runs):
+    """Median time from starting the program to its window shown."""
+    times = []
+    for i in range(runs):
+        config = os.path.join(session.tmp, f"startup-{i}")
+        env = dict(session.env, XDG_CONFIG_HOME=config)
+        begun = time.monotonic()
+        process = e2e.Process("tessaline", [os.path.join(build, "tessaline")], env)
+        try:
+            e2e.wait_for("the window shown", lambda: any(
+                "fenêtre affichée" in l for l in process.snapshot()), timeout=20, interval=0.002)
+            times.append((time.monotonic() - begun) * 1000)
+        finally:
+            process.stop()
+    return statistics.median(times)
+
+
+def measure(build, stack, runs):
+    session = e2e.Session(build, with_jack=(stack == "jack"))
+    try:
+        session.start()
+        if stack == "pulseaudio":
+            audio_stacks.start_pulseaudio(session)
+        elif stack == "pipewire":
+            audio_stacks.start_pipewire(session)
+        bench = subprocess.Popen([os.path.join(build, "bench_audio")], env=session.env,
+                                 stdout=subprocess.PIPE, text=True)
+        granted = ""
+        if stack == "pulseaudio":
+            time.sleep(0.5)
+            inputs = session.run(["pactl", "list", "sink-inputs"])
+            # A null sink's own latency is its idle block, not a device's.
+            buffer = re.search(r"Buffer Latency: (\d+) usec", inputs)
+            if buffer:
+                granted = (f"buffer {int(buffer.group(1)) / 1000:.1f} ms (asked: 2 x 600 frames,"
+                           f" 25 ms)")
+        out, _ = bench.communicate(timeout=120)
+        fields = dict(re.findall(r"(\w+)=(\S+)", out))
+        if stack == "jack":
+            granted = "period 128 frames (2.67 ms)"
+        elif stack == "pipewire":
+            frames = int(fields.get("cycle_frames", 0))
+            granted = f"quantum {frames} frames ({frames / 48:.2f} ms)"
+        heard = (f"{fields['note_to_sound_median_ms']} ms (95th pct. "
+                 f"{fields['note_to_sound_p95_ms']} ms)" if "note_to_sound_median_ms" in fields
+                 else "not measurable in process")
+        return fields.get("output", "?"), granted, heard, start_up(session, build, runs)
+    finally:
+        session.stop()
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("build")
+    parser.add_argument("--starts", type=int, default=5)
+    args = parser.parse_args()
+    build = os.path.abspath(args.build)
+    print("| stack | output | granted latency | Note On → first sound handed over, median "
+          "| start-up to window, median |")
+    print("|---|---|---|---|---|")
+    for stack in ("jack", "pipewire", "pulseaudio"):
+        output, granted, heard, started = measure(build, stack, args.starts)
+        print(f"| {stack} | {output} | {granted} | {heard} | {started:.0f} ms |", flush=True)
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -1,0 +1,59 @@
+// The built-in synthesizer on whatever audio server this environment
+// reaches (bench/audio_stacks.py starts each in turn): which output opens,
+// the frames its server asks for at each cycle, and, where the output
+// renders through the synthesizer's own call (PipeWire), the time from a
+// Note On handed to the synthesizer to its first non-silent samples handed
+// to the server.
+//
+//   bench_audio [notes]      prints one line: key=value ...
+
+#include "midi_out/general_midi_synth.h"
+#include "midi_out/synth_backend.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <thread>
+#include <vector>
+
+int main(int argc, char** argv)
+{
+    int notes = argc > 1 ? std::atoi(argv[1]) : 40;
+    SynthBackend synth;
+    try {
+        synth.open(SynthBackend::kName);
+    } catch (const std::exception& error) {
+        std::printf("output=none error=\"%s\"\n", error.what());
+        return 1;
+    }
+    // FluidSynth's own drivers render inside FluidSynth: nothing to time.
+    if (synth.audioDriver() != "pipewire")
+        notes = 0;
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    std::vector<double> latencies;
+    for (int i = 0; i < notes; ++i) {
+        const unsigned char on[] = {0x90, 60, 100};
+        const unsigned char off[] = {0x80, 60, 0};
+        synth.send(on, 3);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(500);
+        while (synth.synthesizer()->firstSoundAt() == 0 &&
+               std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+        if (const auto heard = synth.synthesizer()->firstSoundAt())
+            latencies.push_back((heard - synth.synthesizer()->lastNoteOnAt()) / 1e6);
+        std::this_thread::sleep_for(std::chrono::milliseconds(150));
+        synth.send(off, 3);
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    std::sort(latencies.begin(), latencies.end());
+    const int cycle = synth.audioOutput()->cycleFrames();
+    std::printf("output=%s cycle_frames=%d", synth.audioDriver().c_str(), cycle);
+    if (!latencies.empty())
+        std::printf(" note_to_sound_median_ms=%.2f note_to_sound_p95_ms=%.2f heard=%zu",
+                    latencies[latencies.size() / 2],
+                    latencies[std::min(latencies.size() - 1, latencies.size() * 95 / 100)],
+                    latencies.size());
+    std::printf("\n");
+    return 0;
+}
