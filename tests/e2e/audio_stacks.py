@@ -189,18 +189,8 @@ def run_without_audio(session):
 def main():
     build = os.path.abspath(sys.argv[1])
     wanted = sys.argv[2:] or ["jack", "pulseaudio", "pipewire", "none"]
-    passed = failed = 0
-    for stack in wanted:
-        begun = time.monotonic()
-        try:
-            what = run_stack(build, stack)
-            passed += 1
-            print(f"PASS {stack}: {what} ({time.monotonic() - begun:.1f} s)", flush=True)
-        except Failure as failure:
-            failed += 1
-            print(f"FAIL {stack}: {failure}", flush=True)
-    print(f"{passed} passed, {failed} failed")
-    return 1 if failed else 0
+    return e2e.run_cases([(stack, lambda stack=stack: run_stack(build, stack))
+                          for stack in wanted])
 
 
 if __name__ == "__main__":

@@ -23,7 +23,7 @@ import tempfile
 import time
 
 sys.path.insert(0, os.path.dirname(__file__))
-from e2e import Failure, Process, Recorder, stop_process, wait_for  # noqa: E402
+from e2e import Failure, Process, Recorder, run_cases, wait_for  # noqa: E402
 
 JACK_SERVER = "tessaline-wayland"
 
@@ -139,19 +139,9 @@ def stop_and_check(program):
 
 def main():
     build = os.path.abspath(sys.argv[1])
-    passed = failed = 0
-    for name, case in [("XWayland: X11 chosen, on top, a key played", with_xwayland),
-                       ("Wayland without X: starts, shows, ends on SIGTERM", wayland_only)]:
-        begun = time.monotonic()
-        try:
-            case(build)
-            passed += 1
-            print(f"PASS {name} ({time.monotonic() - begun:.1f} s)", flush=True)
-        except Failure as failure:
-            failed += 1
-            print(f"FAIL {name}: {failure}", flush=True)
-    print(f"{passed} passed, {failed} failed")
-    return 1 if failed else 0
+    return run_cases([
+        ("XWayland: X11 chosen, on top, a key played", lambda: with_xwayland(build)),
+        ("Wayland without X: starts, shows, ends on SIGTERM", lambda: wayland_only(build))])
 
 
 if __name__ == "__main__":
