@@ -150,7 +150,8 @@ class Session:
 
         self.processes.append(Process("openbox", ["openbox"], self.env))
         wait_for("openbox to manage the screen",
-                 lambda: "_NET_SUPPORTING_WM_CHECK(WINDOW)" in self.run(["xprop", "-root"]))
+                 lambda: "_NET_SUPPORTING_WM_CHECK(WINDOW)" in self.run(["xprop", "-root"]),
+                 timeout=20)
         self.layout("fr")
         if not self.with_jack:
             return
