@@ -103,11 +103,11 @@ def check_recording(left, right):
             run += 1
         else:
             if run >= 16:
-                stretches.append(run)
+                stretches.append(f"{run} samples at {(i - run - onset) * 1000 // RATE} ms")
             run = 0
     if stretches:
         raise Failure(f"{len(stretches)} stretches of silence while the key was held: "
-                      f"{stretches[:8]} samples")
+                      f"{stretches[:8]}")
     window = left[onset + RATE // 10: onset + RATE // 10 + RATE // 4]
 
     def power(hz):
@@ -148,8 +148,19 @@ def run_stack(build, stack):
                 app.xdotool("key", "38")
                 wait_for("sound at the JACK recorder", listener.received)
                 return "JACK"
-            left, right = record_held_key(session, app, native=(stack == "pipewire"))
-            if stack == "pipewire":
+            native = stack == "pipewire"
+            left, right = record_held_key(session, app, native)
+            # The servers here run without realtime scheduling, their null
+            # sinks driven by timers: now and then (a few holds in a
+            # hundred, on both servers and at every buffer size tried) a
+            # hold loses one buffer somewhere on the way. A second hold
+            # tells that from an output that drops: one clean hold of two.
+            try:
+                check_recording(left, right)
+            except Failure as first:
+                print(f"{stack}, first hold: {first}; held again", flush=True)
+                left, right = record_held_key(session, app, native)
+            if native:
                 if not tessaline_node(session):
                     raise Failure("no native PipeWire stream: the output went elsewhere")
                 if "FluidSynth" in session.run(["pactl", "list", "sink-inputs"]):
