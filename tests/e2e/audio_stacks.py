@@ -92,7 +92,8 @@ def record_held_key(session, app, native):
 
 
 def check_recording(left, right):
-    onset = next((i for i, v in enumerate(left) if v != 0), None)
+    # The note's attack, not a faint tail of an earlier one.
+    onset = next((i for i, v in enumerate(left) if abs(v) > 300), None)
     if onset is None:
         raise Failure("nothing was heard at the sink's monitor")
     # While the key is held (the key goes up a second after it went down).
@@ -159,6 +160,7 @@ def run_stack(build, stack):
                 check_recording(left, right)
             except Failure as first:
                 print(f"{stack}, first hold: {first}; held again", flush=True)
+                time.sleep(2)  # the first note has died away
                 left, right = record_held_key(session, app, native)
             if native:
                 if not tessaline_node(session):
