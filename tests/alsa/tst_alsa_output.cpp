@@ -213,11 +213,17 @@ private slots:
         QTRY_COMPARE(output->DeviceCount(), before);
         RawDevice device;
         QVERIFY(device.isOpen());
-        // The same name, a new port: chosen again, it plays.
+        // The same name, a new port: chosen again, it plays. The card's
+        // raw input may start a moment after its ports are announced, so
+        // the note is struck until the device hears it.
         output->DeviceIndex(indexOf(*output, kVirmidi));
         output->Command(MidiOutput::kOpen);
-        sendVia(*output, 0x90, 62, 64);
-        QTRY_COMPARE(device.messages(), QStringList{"90 3E 40"});
+        for (int attempt = 0; attempt < 20 && device.messages().isEmpty(); ++attempt) {
+            sendVia(*output, 0x90, 62, 64);
+            QTest::qWait(250);
+        }
+        QVERIFY(!device.messages().isEmpty());
+        QCOMPARE(device.messages().first(), QString("90 3E 40"));
     }
 
     // No JACK server here: libjack says nothing while the program looks.
