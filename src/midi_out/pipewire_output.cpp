@@ -59,7 +59,13 @@ bool PipeWireOutput::start()
     m_loop = pw_thread_loop_new("tessaline-audio", nullptr);
     if (!m_loop)
         return false;
-    m_context = pw_context_new(pw_thread_loop_get_loop(m_loop), nullptr, 0);
+    // The realtime client configuration raises the data thread that renders
+    // the synthesizer to realtime scheduling (RTKit on a desktop, directly
+    // where the limits allow): with ordinary scheduling a busy machine makes
+    // the thread miss a cycle now and then, and the player hears a gap.
+    m_context = pw_context_new(pw_thread_loop_get_loop(m_loop),
+                               pw_properties_new(PW_KEY_CONFIG_NAME, "client-rt.conf", nullptr),
+                               0);
     if (!m_context || pw_thread_loop_start(m_loop) != 0)
         return false;
 
