@@ -15,6 +15,12 @@ D-Bus where it needs one) and stopped by its PID.
     none           no audio server at all: one start-up message, then no
                    box and nothing printed per key press
 
+A shared virtual machine now and then stops running anything for several
+milliseconds, long enough for any audio program to miss a buffer. The
+stall probe (tests/tools/stall_probe.cpp) watches for that during each
+hold: a gap in a hold when the machine stalled tells nothing, and the key
+is held again (a few times at most); a gap when it did not fails at once.
+
     audio_stacks.py BUILD_DIR [STACK ...]
 """
 
@@ -32,6 +38,13 @@ import e2e  # noqa: E402
 from e2e import Failure, Process, wait_for  # noqa: E402
 
 RATE = 48000
+# A stall shorter than this cannot cost a buffer of either server here.
+STALL_MS = 4
+HOLDS = 6
+
+
+class Gaps(Failure):
+    """Silence inside a held note."""
 
 
 def ok(session, argv):
@@ -107,8 +120,8 @@ def check_recording(left, right):
                 stretches.append(f"{run} samples at {(i - run - onset) * 1000 // RATE} ms")
             run = 0
     if stretches:
-        raise Failure(f"{len(stretches)} stretches of silence while the key was held: "
-                      f"{stretches[:8]}")
+        raise Gaps(f"{len(stretches)} stretches of silence while the key was held: "
+                   f"{stretches[:8]}")
     window = left[onset + RATE // 10: onset + RATE // 10 + RATE // 4]
 
     def power(hz):
@@ -121,6 +134,28 @@ def check_recording(left, right):
     if not 258 <= strongest <= 265:
         raise Failure(f"the strongest frequency near C3 is {strongest} Hz, not 261.6 Hz")
     return strongest
+
+
+def hold_until_clean(session, app, native, stack):
+    probe = Process("stall probe", [os.path.join(session.build, "stall_probe"), str(STALL_MS)],
+                    session.env)
+    session.processes.append(probe)
+    wait_for("the stall probe", lambda: "ready" in probe.snapshot())
+    for hold in range(1, HOLDS + 1):
+        if hold > 1:
+            time.sleep(2)  # the last note has died away
+        mark = len(probe.snapshot())
+        left, right = record_held_key(session, app, native)
+        stalls = [float(line.split()[2]) for line in probe.snapshot()[mark:]
+                  if line.startswith("stall ")]
+        try:
+            return f"{check_recording(left, right)} Hz, no dropout (hold {hold})"
+        except Gaps as gaps:
+            if not stalls:
+                raise Gaps(f"{gaps}, and the machine never stalled") from None
+            print(f"{stack}, hold {hold}: {gaps}; the machine stalled meanwhile "
+                  f"(longest {max(stalls)} ms); held again", flush=True)
+    raise Failure(f"the machine stalled during each of {HOLDS} holds that had gaps")
 
 
 def tessaline_node(session):
@@ -150,18 +185,7 @@ def run_stack(build, stack):
                 wait_for("sound at the JACK recorder", listener.received)
                 return "JACK"
             native = stack == "pipewire"
-            left, right = record_held_key(session, app, native)
-            # The servers here run without realtime scheduling, their null
-            # sinks driven by timers: now and then (a few holds in a
-            # hundred, on both servers and at every buffer size tried) a
-            # hold loses one buffer somewhere on the way. A second hold
-            # tells that from an output that drops: one clean hold of two.
-            try:
-                check_recording(left, right)
-            except Failure as first:
-                print(f"{stack}, first hold: {first}; held again", flush=True)
-                time.sleep(2)  # the first note has died away
-                left, right = record_held_key(session, app, native)
+            heard = hold_until_clean(session, app, native, stack)
             if native:
                 if not tessaline_node(session):
                     raise Failure("no native PipeWire stream: the output went elsewhere")
@@ -169,7 +193,7 @@ def run_stack(build, stack):
                     raise Failure("the synthesizer went through PipeWire's PulseAudio emulation")
             elif "FluidSynth" not in session.run(["pactl", "list", "sink-inputs"]):
                 raise Failure("no PulseAudio stream of the synthesizer")
-            return f"{check_recording(left, right)} Hz, no dropout"
+            return heard
         finally:
             app.stop()
     finally:
