@@ -7,7 +7,12 @@
 
 #include <QtTest>
 
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
 #include <cmath>
+#include <cstring>
 #include <numbers>
 #include <vector>
 
@@ -154,6 +159,41 @@ private slots:
         SynthBackend synth({"/nonexistent/none.sf2"});
         QVERIFY_THROWS_EXCEPTION(MidiOutputError, synth.open(SynthBackend::kName));
         QVERIFY(!synth.isOpen());
+    }
+
+    // A server that takes the connection and then never answers (hung, or
+    // not a sound server at all) must not hold the key press that opens the
+    // output: opening gives up.
+    void silentServerFails_data()
+    {
+        QTest::addColumn<QString>("driver");
+        QTest::addColumn<QByteArray>("variable");
+        QTest::addColumn<QByteArray>("prefix");
+        QTest::newRow("pulseaudio") << "pulseaudio" << QByteArray("PULSE_SERVER")
+                                    << QByteArray("unix:");
+        QTest::newRow("pipewire") << "pipewire" << QByteArray("PIPEWIRE_REMOTE") << QByteArray();
+    }
+
+    void silentServerFails()
+    {
+        QFETCH(QString, driver);
+        QFETCH(QByteArray, variable);
+        QFETCH(QByteArray, prefix);
+        QTemporaryDir dir;
+        const QByteArray path = QFile::encodeName(dir.filePath("socket"));
+        const int listener = socket(AF_UNIX, SOCK_STREAM, 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        std::strncpy(address.sun_path, path.constData(), sizeof address.sun_path - 1);
+        QVERIFY(bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0);
+        QVERIFY(listen(listener, 4) == 0);
+        qputenv(variable.constData(), prefix + path);
+
+        SynthBackend synth({}, {driver.toStdString()});
+        QVERIFY_THROWS_EXCEPTION(MidiOutputError, synth.open(SynthBackend::kName));
+        QVERIFY(!synth.isOpen());
+        qunsetenv(variable.constData());
+        close(listener);
     }
 
     void noAudioOutputFails()

@@ -4,6 +4,7 @@
 #include "midi_out/jack_server_watch.h"
 #include "midi_out/midi_output_error.h"
 #include "midi_out/pipewire_output.h"
+#include "midi_out/pulseaudio_output.h"
 
 #include <alsa/asoundlib.h>
 #include <fluidsynth.h>
@@ -14,11 +15,6 @@ namespace {
 
 constexpr int kPeriodFrames = 128;  // 2.7 ms at 48 kHz
 constexpr int kPeriods = 2;
-// PulseAudio breaks a held note up with smaller buffers. Measured on a null
-// sink, notes held 0.55 s, stretches of 16 or more zero samples: 2 x 256
-// frames broke 7 of 12 notes, 2 x 384 five of 12, 3 x 384 four of 18,
-// 2 x 512 two of 24; 2 x 600 frames (25 ms) none of 18.
-constexpr int kPulsePeriodFrames = 600;
 // With no audio output at all, the drivers are tried again at most this
 // often, not at every key press.
 constexpr auto kRetryAfterFailure = std::chrono::seconds(5);
@@ -48,7 +44,7 @@ std::vector<std::string> defaultOrder()
 // is an answer, not news.
 void quietAlsa(const char*, int, const char*, int, const char*, ...) {}
 
-// One of FluidSynth's own audio drivers (JACK, PulseAudio, ALSA).
+// One of FluidSynth's own audio drivers (JACK, ALSA).
 class FluidDriverOutput : public AudioOutput {
 public:
     FluidDriverOutput(fluid_audio_driver_t* driver, std::string name)
@@ -66,16 +62,12 @@ private:
 std::unique_ptr<AudioOutput> openFluidDriver(GeneralMidiSynth& synth, const std::string& driver)
 {
     fluid_settings_t* settings = synth.settings();
-    const int period = driver == "pulseaudio" ? kPulsePeriodFrames : kPeriodFrames;
-    fluid_settings_setint(settings, "audio.period-size", period);
+    fluid_settings_setint(settings, "audio.period-size", kPeriodFrames);
     fluid_settings_setint(settings, "audio.periods", kPeriods);
     fluid_settings_setint(settings, "audio.realtime-prio", 60);
     fluid_settings_setstr(settings, "audio.jack.id", "Tessaline-synth");
     fluid_settings_setint(settings, "audio.jack.autoconnect", 1);
     fluid_settings_setint(settings, "audio.jack.multi", 0);
-    fluid_settings_setstr(settings, "audio.pulseaudio.server", "default");
-    fluid_settings_setstr(settings, "audio.pulseaudio.media-role", "music");
-    fluid_settings_setint(settings, "audio.pulseaudio.adjust-latency", 1);
     if (fluid_settings_setstr(settings, "audio.driver", driver.c_str()) != FLUID_OK)
         return nullptr;
     fluid_audio_driver_t* opened = new_fluid_audio_driver(settings, synth.synth());
@@ -108,10 +100,11 @@ void SynthBackend::open(const std::string& name)
     snd_lib_error_set_handler(quietAlsa);
     GeneralMidiSynth* synth = m_synth.get();
     for (const std::string& driver : m_audioDrivers.empty() ? defaultOrder() : m_audioDrivers) {
+        const auto render = [synth](float* out, int frames) { synth->render(out, frames); };
         if (driver == "pipewire")
-            m_output = PipeWireOutput::open([synth](float* out, int frames) {
-                synth->render(out, frames);
-            });
+            m_output = PipeWireOutput::open(render);
+        else if (driver == "pulseaudio")
+            m_output = PulseAudioOutput::open(render);
         else
             m_output = openFluidDriver(*synth, driver);
         if (m_output)

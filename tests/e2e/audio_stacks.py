@@ -25,6 +25,7 @@ is held again (a few times at most); a gap when it did not fails at once.
 """
 
 import array
+import json
 import math
 import wave
 import os
@@ -158,8 +159,13 @@ def hold_until_clean(session, app, native, stack):
     raise Failure(f"the machine stalled during each of {HOLDS} holds that had gaps")
 
 
-def tessaline_node(session):
-    return 'node.name = "tessaline-synth"' in session.run(["pw-cli", "ls", "Node"])
+def tessaline_streams(session):
+    """The program's playback streams on PipeWire: (node name, client API)."""
+    nodes = json.loads(session.run(["pw-dump"]))
+    return [(props.get("node.name"), props.get("client.api"))
+            for props in (n.get("info", {}).get("props", {}) for n in nodes
+                          if n.get("type") == "PipeWire:Interface:Node")
+            if props.get("application.name") == "Tessaline"]
 
 
 def run_stack(build, stack):
@@ -187,11 +193,11 @@ def run_stack(build, stack):
             native = stack == "pipewire"
             heard = hold_until_clean(session, app, native, stack)
             if native:
-                if not tessaline_node(session):
-                    raise Failure("no native PipeWire stream: the output went elsewhere")
-                if "FluidSynth" in session.run(["pactl", "list", "sink-inputs"]):
-                    raise Failure("the synthesizer went through PipeWire's PulseAudio emulation")
-            elif "FluidSynth" not in session.run(["pactl", "list", "sink-inputs"]):
+                streams = tessaline_streams(session)
+                if streams != [("tessaline-synth", None)]:
+                    raise Failure(f"not one native PipeWire stream, but {streams}")
+            elif "Tessaline (synthétiseur intégré)" not in session.run(
+                    ["pactl", "list", "sink-inputs"]):
                 raise Failure("no PulseAudio stream of the synthesizer")
             return heard
         finally:
