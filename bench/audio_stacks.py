@@ -56,8 +56,7 @@ def measure(build, stack, runs):
             # A null sink's own latency is its idle block, not a device's.
             buffer = re.search(r"Buffer Latency: (\d+) usec", inputs)
             if buffer:
-                granted = (f"buffer {int(buffer.group(1)) / 1000:.1f} ms (asked: 2 x 600 frames,"
-                           f" 25 ms)")
+                granted = f"buffer {int(buffer.group(1)) / 1000:.1f} ms (asked 10 ms)"
         out, _ = bench.communicate(timeout=120)
         fields = dict(re.findall(r"(\w+)=(\S+)", out))
         if stack == "jack":

@@ -1,7 +1,7 @@
 // The built-in synthesizer on whatever audio server this environment
 // reaches (bench/audio_stacks.py starts each in turn): which output opens,
 // the frames its server asks for at each cycle, and, where the output
-// renders through the synthesizer's own call (PipeWire), the time from a
+// renders through the synthesizer's own call (PipeWire, PulseAudio), the time from a
 // Note On handed to the synthesizer to its first non-silent samples handed
 // to the server.
 //
@@ -14,6 +14,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <random>
 #include <thread>
 #include <vector>
 
@@ -27,11 +28,14 @@ int main(int argc, char** argv)
         std::printf("output=none error=\"%s\"\n", error.what());
         return 1;
     }
-    // FluidSynth's own drivers render inside FluidSynth: nothing to time.
-    if (synth.audioDriver() != "pipewire")
+    // FluidSynth's own drivers (JACK, ALSA) render inside FluidSynth:
+    // nothing to time.
+    if (synth.audioDriver() != "pipewire" && synth.audioDriver() != "pulseaudio")
         notes = 0;
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
     std::vector<double> latencies;
+    std::mt19937 random(1);
+    std::uniform_int_distribution<int> phase(0, 20'000);
     for (int i = 0; i < notes; ++i) {
         const unsigned char on[] = {0x90, 60, 100};
         const unsigned char off[] = {0x80, 60, 0};
@@ -44,7 +48,9 @@ int main(int argc, char** argv)
             latencies.push_back((heard - synth.synthesizer()->lastNoteOnAt()) / 1e6);
         std::this_thread::sleep_for(std::chrono::milliseconds(150));
         synth.send(off, 3);
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        // A fixed pause would land every Note On at the same point of the
+        // server's cycle and time only that point.
+        std::this_thread::sleep_for(std::chrono::microseconds(100'000 + phase(random)));
     }
     std::sort(latencies.begin(), latencies.end());
     const int cycle = synth.audioOutput()->cycleFrames();
