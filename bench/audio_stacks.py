@@ -1,9 +1,9 @@
 #!/usr/bin/env python3
 """The built-in synthesizer on each audio stack, side by side in one run:
 which output opens, the latency its server grants, the time from a Note On
-to its first non-silent samples handed to the server (PipeWire, where the
-stream renders through the synthesizer's own call), and the program's
-start-up to its window shown. Each stack is started with a private
+to its first non-silent samples handed to the server (PipeWire and
+PulseAudio, whose streams render through the synthesizer's own call), and
+the program's start-up to its window shown. Each stack is started with a private
 XDG_RUNTIME_DIR, as the end-to-end audio test does.
 
     audio_stacks.py BUILD_DIR [--starts N]
@@ -61,6 +61,9 @@ def measure(build, stack, runs):
         fields = dict(re.findall(r"(\w+)=(\S+)", out))
         if stack == "jack":
             granted = "period 128 frames (2.67 ms)"
+        elif stack == "pulseaudio":
+            frames = int(fields.get("cycle_frames", 0))
+            granted += f", written {frames} frames ({frames / 48:.2f} ms) at a time"
         elif stack == "pipewire":
             frames = int(fields.get("cycle_frames", 0))
             granted = f"quantum {frames} frames ({frames / 48:.2f} ms)"
