@@ -19,4 +19,9 @@ public:
     // Frames the server asks for at each cycle, once it has asked; 0 where
     // the output cannot tell.
     virtual int cycleFrames() const { return 0; }
+
+    // False once the server has gone (stopped, restarted) or dropped the
+    // stream: nothing rendered reaches anyone until the output is opened
+    // again. Cheap enough to ask before every message.
+    virtual bool alive() const { return true; }
 };

@@ -121,6 +121,12 @@ bool PipeWireOutput::start()
     return ok;
 }
 
+bool PipeWireOutput::alive() const
+{
+    const int state = m_state.load();
+    return state != PW_STREAM_STATE_ERROR && state != PW_STREAM_STATE_UNCONNECTED;
+}
+
 void PipeWireOutput::onStateChanged(void* self, int, int state, const char*)
 {
     auto* output = static_cast<PipeWireOutput*>(self);

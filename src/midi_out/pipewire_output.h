@@ -27,6 +27,7 @@ public:
 
     std::string name() const override { return "pipewire"; }
     int cycleFrames() const override { return m_cycleFrames.load(); }
+    bool alive() const override;
 
 private:
     explicit PipeWireOutput(Render render);
@@ -41,6 +42,6 @@ private:
     pw_stream* m_stream = nullptr;
     struct Listener;
     std::unique_ptr<Listener> m_listener;
-    int m_state = 0;
+    std::atomic<int> m_state{0};
     std::atomic<int> m_cycleFrames{0};
 };

@@ -137,9 +137,12 @@ void PulseAudioOutput::onContextState(pa_context*, void* self)
     pa_threaded_mainloop_signal(static_cast<PulseAudioOutput*>(self)->m_loop, 0);
 }
 
-void PulseAudioOutput::onStreamState(pa_stream*, void* self)
+void PulseAudioOutput::onStreamState(pa_stream* stream, void* self)
 {
-    pa_threaded_mainloop_signal(static_cast<PulseAudioOutput*>(self)->m_loop, 0);
+    auto* output = static_cast<PulseAudioOutput*>(self);
+    // A server that stops fails the stream too.
+    output->m_streamGood.store(PA_STREAM_IS_GOOD(pa_stream_get_state(stream)));
+    pa_threaded_mainloop_signal(output->m_loop, 0);
 }
 
 void PulseAudioOutput::onWrite(pa_stream* stream, std::size_t bytes, void* self)

@@ -29,6 +29,7 @@ public:
 
     std::string name() const override { return "pulseaudio"; }
     int cycleFrames() const override { return m_cycleFrames.load(); }
+    bool alive() const override { return m_streamGood.load(); }
 
     // Times the server found the buffer empty since the stream started.
     int underflows() const { return m_underflows.load(); }
@@ -48,4 +49,5 @@ private:
     pa_stream* m_stream = nullptr;
     std::atomic<int> m_cycleFrames{0};
     std::atomic<int> m_underflows{0};
+    std::atomic<bool> m_streamGood{true};
 };

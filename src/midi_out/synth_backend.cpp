@@ -48,15 +48,25 @@ void quietAlsa(const char*, int, const char*, int, const char*, ...) {}
 class FluidDriverOutput : public AudioOutput {
 public:
     FluidDriverOutput(fluid_audio_driver_t* driver, std::string name)
-        : m_driver(driver), m_name(std::move(name))
+        : m_driver(driver), m_name(std::move(name)),
+          m_jack(m_name == "jack" ? JackServerWatch::instance() : nullptr),
+          m_jackGeneration(m_jack ? m_jack->generation() : 0)
     {
     }
     ~FluidDriverOutput() override { delete_fluid_audio_driver(m_driver); }
     std::string name() const override { return m_name; }
 
+    // FluidSynth says nothing when its JACK server goes; the watch does.
+    bool alive() const override
+    {
+        return !m_jack || (m_jack->serverAlive() && m_jack->generation() == m_jackGeneration);
+    }
+
 private:
     fluid_audio_driver_t* m_driver;
     std::string m_name;
+    std::shared_ptr<JackServerWatch> m_jack;
+    std::uint64_t m_jackGeneration;
 };
 
 std::unique_ptr<AudioOutput> openFluidDriver(GeneralMidiSynth& synth, const std::string& driver)
@@ -89,8 +99,10 @@ void SynthBackend::open(const std::string& name)
 {
     if (name != kName)
         throw MidiOutputError("Le synthétiseur intégré ne s'appelle pas « " + name + " ».");
-    if (m_output)
+    if (m_output && m_output->alive())
         return;
+    // The server went away under us: a new stream, on whatever answers now.
+    m_output.reset();
     const auto now = std::chrono::steady_clock::now();
     if (now < m_nextTry)
         throw MidiOutputError(kNoAudio);

@@ -21,6 +21,8 @@ class GeneralMidiSynth;
 // program could want. Releasing it leaves sounding notes to ring. With no
 // audio output at all, opening fails at once for a few seconds before the
 // outputs are tried again: a key press never waits on every driver.
+// When the audio server goes away under it (stopped, restarted), the next
+// message opens a new stream on whatever answers then.
 class SynthBackend : public PortBackend {
 public:
     static constexpr const char* kName = "Synthétiseur intégré (General MIDI)";
@@ -37,7 +39,7 @@ public:
     std::vector<std::string> portNames() override { return {kName}; }
     void open(const std::string& name) override;
     void close() noexcept override {}
-    bool isOpen() override { return m_output != nullptr; }
+    bool isOpen() override { return m_output && m_output->alive(); }
     void send(const unsigned char* bytes, std::size_t size) override;
 
     // The audio output in use ("jack", "pipewire", ...), empty before open.

@@ -14,6 +14,9 @@ D-Bus where it needs one) and stopped by its PID.
                    PulseAudio emulation), and the same recording checks
     none           no audio server at all: one start-up message, then no
                    box and nothing printed per key press
+    restart        PulseAudio stopped and started again under the running
+                   program: the next key opens a stream on the new server,
+                   and is heard there
 
 A shared virtual machine now and then stops running anything for several
 milliseconds, long enough for any audio program to miss a buffer. The
@@ -173,7 +176,7 @@ def run_stack(build, stack):
     try:
         session.start()
         session.env.pop("TESSALINE_AUDIO", None)
-        if stack == "pulseaudio":
+        if stack in ("pulseaudio", "restart"):
             start_pulseaudio(session)
         elif stack == "pipewire":
             start_pipewire(session)
@@ -192,6 +195,21 @@ def run_stack(build, stack):
                 return "JACK"
             native = stack == "pipewire"
             heard = hold_until_clean(session, app, native, stack)
+            if stack == "restart":
+                server = next(p for p in session.processes if p.name == "pulseaudio")
+                server.stop()
+                session.processes.remove(server)
+                start_pulseaudio(session)
+                # The first key after the restart opens a new stream.
+                app.xdotool("key", "38")
+                wait_for("a stream on the new server", lambda: "Tessaline" in session.run(
+                    ["pactl", "list", "sink-inputs"]))
+                # Only whether it sounds: a restarted null sink's monitor
+                # runs far ahead of the clock and times nothing.
+                left, _ = record_held_key(session, app, native)
+                if not any(abs(v) > 300 for v in left):
+                    raise Failure("nothing was heard on the restarted server")
+                heard += "; heard again on the restarted server"
             if native:
                 streams = tessaline_streams(session)
                 if streams != [("tessaline-synth", None)]:
@@ -231,7 +249,7 @@ def run_without_audio(session):
 
 def main():
     build = os.path.abspath(sys.argv[1])
-    wanted = sys.argv[2:] or ["jack", "pulseaudio", "pipewire", "none"]
+    wanted = sys.argv[2:] or ["jack", "pulseaudio", "pipewire", "none", "restart"]
     return e2e.run_cases([(stack, lambda stack=stack: run_stack(build, stack))
                           for stack in wanted])
 
