@@ -11,6 +11,9 @@ import os
 import subprocess
 import sys
 
+sys.path.insert(0, os.path.join(os.path.dirname(__file__), "e2e"))
+from e2e import Failure, run_cases  # noqa: E402
+
 # options, exit status, stream, texts it must contain
 CASES = [
     (["--help"], 0, "stdout", ["Utilisation :", "--version", "--list-devices"]),
@@ -30,8 +33,8 @@ def main():
     env = {k: v for k, v in os.environ.items() if k not in ("DISPLAY", "WAYLAND_DISPLAY")}
     env.update({"QT_QPA_PLATFORM": "xcb", "JACK_NO_START_SERVER": "1",
                 "XDG_CONFIG_HOME": "/nonexistent"})
-    passed = failed = 0
-    for args, status, stream, texts in CASES:
+
+    def answers(args, status, stream, texts):
         result = subprocess.run([program, *args], env=env, capture_output=True, text=True,
                                 timeout=20, stdin=subprocess.DEVNULL)
         out = getattr(result, stream)
@@ -42,14 +45,10 @@ def main():
         if stream == "stdout" and result.stderr:
             problems.append(f"unexpected stderr {result.stderr!r}")
         if problems:
-            failed += 1
-            print(f"FAIL {' '.join(args)}: {'; '.join(problems)}\n  stdout {result.stdout!r}"
-                  f"\n  stderr {result.stderr!r}")
-        else:
-            passed += 1
-            print(f"PASS {' '.join(args)}")
-    print(f"{passed} passed, {failed} failed")
-    return 1 if failed else 0
+            raise Failure(f"{'; '.join(problems)}\n  stdout {result.stdout!r}"
+                          f"\n  stderr {result.stderr!r}")
+
+    return run_cases([(" ".join(case[0]), lambda case=case: answers(*case)) for case in CASES])
 
 
 if __name__ == "__main__":

@@ -88,7 +88,6 @@ bool PulseAudioOutput::start()
     if (ok) {
         pa_stream_set_state_callback(m_stream, &PulseAudioOutput::onStreamState, this);
         pa_stream_set_write_callback(m_stream, &PulseAudioOutput::onWrite, this);
-        pa_stream_set_underflow_callback(m_stream, &PulseAudioOutput::onUnderflow, this);
         // The server keeps this much queued and asks for more as it plays;
         // the rest of the attributes are its own choice.
         pa_buffer_attr attr{};
@@ -166,9 +165,4 @@ void PulseAudioOutput::onWrite(pa_stream* stream, std::size_t bytes, void* self)
         bytes -= std::min(size, bytes);
     }
     output->m_cycleFrames.store(frames, std::memory_order_relaxed);
-}
-
-void PulseAudioOutput::onUnderflow(pa_stream*, void* self)
-{
-    static_cast<PulseAudioOutput*>(self)->m_underflows.fetch_add(1, std::memory_order_relaxed);
 }

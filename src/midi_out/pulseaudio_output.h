@@ -31,9 +31,6 @@ public:
     int cycleFrames() const override { return m_cycleFrames.load(); }
     bool alive() const override { return m_streamGood.load(); }
 
-    // Times the server found the buffer empty since the stream started.
-    int underflows() const { return m_underflows.load(); }
-
 private:
     explicit PulseAudioOutput(Render render);
     bool start();
@@ -41,13 +38,11 @@ private:
     static void onContextState(pa_context* context, void* self);
     static void onStreamState(pa_stream* stream, void* self);
     static void onWrite(pa_stream* stream, std::size_t bytes, void* self);
-    static void onUnderflow(pa_stream* stream, void* self);
 
     Render m_render;
     pa_threaded_mainloop* m_loop = nullptr;
     pa_context* m_context = nullptr;
     pa_stream* m_stream = nullptr;
     std::atomic<int> m_cycleFrames{0};
-    std::atomic<int> m_underflows{0};
     std::atomic<bool> m_streamGood{true};
 };

@@ -14,11 +14,10 @@ import subprocess
 import sys
 import tempfile
 
+sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "e2e"))
+from e2e import Failure, run_cases  # noqa: E402
+
 APP_ID = "fr.zemarro.Tessaline"
-
-
-class Failure(Exception):
-    pass
 
 
 def run(argv, **kwargs):
@@ -87,19 +86,9 @@ def main():
               f"found {debs}")
         print("0 passed, 1 failed")
         return 1
-    passed = failed = 0
     with tempfile.TemporaryDirectory(prefix="tessaline-deb-") as root:
         run(["dpkg", "-x", debs[0], root])
-        for check in checks(debs[0], root):
-            try:
-                check()
-                passed += 1
-                print(f"PASS {check.__name__}")
-            except Failure as failure:
-                failed += 1
-                print(f"FAIL {check.__name__}: {failure}")
-    print(f"{passed} passed, {failed} failed")
-    return 1 if failed else 0
+        return run_cases([(check.__name__, check) for check in checks(debs[0], root)])
 
 
 if __name__ == "__main__":
