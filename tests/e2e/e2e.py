@@ -96,9 +96,13 @@ class Process:
 
 
 class Recorder(Process):
-    def __init__(self, build, client, env, sources=()):
+    """A MIDI recorder, or with `sources` an audio one listening to those
+    JACK ports (with `raw` a file, it also writes what it hears there)."""
+
+    def __init__(self, build, client, env, sources=(), raw=None):
         tool = "jack_audio_recorder" if sources else "jack_midi_recorder"
-        super().__init__(client, [os.path.join(build, tool), client, *sources], env)
+        options = ["--raw", raw] if raw else []
+        super().__init__(client, [os.path.join(build, tool), client, *options, *sources], env)
         wait_for(f"the {client} recorder to be ready", lambda: "ready" in self.snapshot()
                  or (not self.running() and self._gone()))
         self.mark()
@@ -116,9 +120,10 @@ class Recorder(Process):
 class Session:
     """The X server, window manager, layout, JACK server and recorders."""
 
-    def __init__(self, build, with_jack=True):
+    def __init__(self, build, with_jack=True, realtime=False):
         self.build = build
         self.with_jack = with_jack
+        self.realtime = realtime
         self.processes = []
         self.tmp = tempfile.mkdtemp(prefix="tessaline-e2e-")
         self.env = dict(os.environ)
@@ -156,18 +161,30 @@ class Session:
         if not self.with_jack:
             return
 
-        self.processes.append(Process("jackd", ["jackd", "--no-realtime", "-n", JACK_SERVER,
-                                                "-d", "dummy", "-r", "48000", "-p", "128"],
-                                      self.env))
-        wait_for("jackd to accept clients",
-                 lambda: subprocess.run(["jack_lsp"], env=self.env, capture_output=True)
-                 .returncode == 0, timeout=10, interval=0.05)
+        self.start_jack()
         self.receiver = Recorder(self.build, "receiver", self.env)
         self.other = Recorder(self.build, "other", self.env)
         self.processes += [self.receiver, self.other]
         # One start and stop before the scenarios: the first window of a new
         # X session meets the window manager's own settling in.
         App(self, None).stop()
+
+    def start_jack(self):
+        """The JACK server (dummy driver, 48 kHz, 128-frame periods), once it
+        accepts clients."""
+        self.processes.append(Process("jackd", ["jackd", "--realtime" if self.realtime else
+                                                "--no-realtime", "-n", JACK_SERVER,
+                                                "-d", "dummy", "-r", "48000", "-p", "128"],
+                                      self.env))
+        wait_for("jackd to accept clients",
+                 lambda: subprocess.run(["jack_lsp"], env=self.env, capture_output=True)
+                 .returncode == 0, timeout=10, interval=0.05)
+
+    def stop_process(self, name):
+        """Stops the started process called `name` by its PID."""
+        process = next(p for p in self.processes if p.name == name)
+        process.stop()
+        self.processes.remove(process)
 
     def stop(self):
         for process in reversed(self.processes):
