@@ -1,13 +1,13 @@
 // The built-in synthesizer on whatever audio server this environment
 // reaches (bench/audio_stacks.py starts each in turn): which output opens,
-// the frames its server asks for at each cycle, and, where the output
-// renders through the synthesizer's own call (PipeWire, PulseAudio), the time from a
-// Note On handed to the synthesizer to its first non-silent samples handed
-// to the server.
+// the frames its server asks for at each cycle, and the time from a Note
+// On handed to the synthesizer to its first non-silent samples handed to
+// the server, timed in the output's own callback.
 //
 //   bench_audio [notes]      prints one line: key=value ...
 
-#include "midi_out/general_midi_synth.h"
+#include "synth/audio_output.h"
+#include "synth/general_midi_synth.h"
 #include "midi_out/synth_backend.h"
 
 #include <algorithm>
@@ -20,7 +20,7 @@
 
 int main(int argc, char** argv)
 {
-    int notes = argc > 1 ? std::atoi(argv[1]) : 40;
+    const int notes = argc > 1 ? std::atoi(argv[1]) : 40;
     SynthBackend synth;
     try {
         synth.open(SynthBackend::kName);
@@ -28,10 +28,6 @@ int main(int argc, char** argv)
         std::printf("output=none error=\"%s\"\n", error.what());
         return 1;
     }
-    // FluidSynth's own drivers (JACK, ALSA) render inside FluidSynth:
-    // nothing to time.
-    if (synth.audioDriver() != "pipewire" && synth.audioDriver() != "pulseaudio")
-        notes = 0;
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
     std::vector<double> latencies;
     std::mt19937 random(1);

@@ -1,9 +1,11 @@
 // The built-in synthesizer, rendered in memory: the right pitch, a decay
-// after the Note Off, silence from volume 0 and from all notes off, and a
-// clear failure without a SoundFont or an audio output.
-#include "midi_out/general_midi_synth.h"
+// after the Note Off, silence from volume 0 and from all notes off, rest
+// only once everything has died away, and a clear failure without a
+// SoundFont or an audio output.
 #include "midi_out/midi_output_error.h"
 #include "midi_out/synth_backend.h"
+#include "synth/general_midi_synth.h"
+#include "synth/synth_error.h"
 
 #include <QtTest>
 
@@ -15,6 +17,9 @@
 #include <cstring>
 #include <numbers>
 #include <vector>
+
+using Messages = std::vector<std::vector<unsigned char>>;
+Q_DECLARE_METATYPE(Messages)
 
 namespace {
 
@@ -59,6 +64,54 @@ void send(GeneralMidiSynth& synth, std::initializer_list<unsigned char> bytes)
 {
     const std::vector<unsigned char> message(bytes);
     synth.play(message.data(), message.size());
+}
+
+constexpr int kBlock = 128;  // a JACK period here
+
+// A synthesizer that rests beside one that never does: the same messages,
+// rendered block by block. The second is woken before every block by a
+// message that changes nothing (a Note Off for a note nobody plays), so it
+// always runs: it shows what resting hands over in its stead.
+struct RestingPair {
+    GeneralMidiSynth resting;
+    GeneralMidiSynth awake;
+    std::vector<float> restingOut = std::vector<float>(2 * kBlock);
+    std::vector<float> awakeOut = std::vector<float>(2 * kBlock);
+
+    void play(const Messages& messages)
+    {
+        for (const auto& message : messages) {
+            resting.play(message.data(), message.size());
+            awake.play(message.data(), message.size());
+        }
+    }
+
+    // Whether the resting one ran the synthesizer for this block.
+    bool renderBlock()
+    {
+        const unsigned char nothing[] = {0x8F, 0, 0};
+        awake.play(nothing, 3);
+        awake.render(awakeOut.data(), kBlock);
+        return resting.render(restingOut.data(), kBlock);
+    }
+
+    float awakePeak() const
+    {
+        float peak = 0;
+        for (float s : awakeOut)
+            peak = std::max(peak, std::fabs(s));
+        return peak;
+    }
+};
+
+Messages allNotesOff()
+{
+    Messages offs;
+    for (int channel = 0; channel < 16; ++channel)
+        for (int note = 0; note < 128; ++note)
+            offs.push_back({static_cast<unsigned char>(0x80 + channel),
+                            static_cast<unsigned char>(note), 0});
+    return offs;
 }
 
 }  // namespace
@@ -153,9 +206,93 @@ private slots:
         QVERIFY2(single > -30.0, qPrintable(QString::number(single)));
     }
 
+    // At rest the synthesizer hands over silence without running; it must
+    // never rest while anything could still be heard, nor cut a tail.
+    void restsOnlyOnceAllHasDiedAway_data()
+    {
+        QTest::addColumn<Messages>("press");
+        QTest::addColumn<Messages>("release");
+        QTest::addColumn<bool>("rests");
+        QTest::newRow("a note, its release, the reverb's tail")
+            << Messages{{0x90, 60, 100}} << Messages{{0x80, 60, 0}} << true;
+        QTest::newRow("a chord on four channels, then all notes off")
+            << Messages{{0x90, 48, 127}, {0x93, 60, 127}, {0x99, 38, 127}, {0x9F, 72, 127}}
+            << allNotesOff() << true;
+        // Quiet, but a voice still plays: never silence.
+        QTest::newRow("a held note at volume 0")
+            << Messages{{0xB0, 7, 0}, {0xB0, 11, 0}, {0x90, 60, 100}} << Messages{} << false;
+        QTest::newRow("a released note the sustain pedal holds")
+            << Messages{{0xB0, 64, 127}, {0xC0, 19}, {0x90, 60, 100}} << Messages{{0x80, 60, 0}}
+            << false;
+    }
+
+    void restsOnlyOnceAllHasDiedAway()
+    {
+        QFETCH(Messages, press);
+        QFETCH(Messages, release);
+        QFETCH(bool, rests);
+        RestingPair pair;
+        pair.play(press);
+        constexpr int kHeldBlocks = int(0.3 * kRate) / kBlock;
+        constexpr int kAfterBlocks = int(6.0 * kRate) / kBlock;
+        for (int i = 0; i < kHeldBlocks; ++i)
+            QVERIFY2(pair.renderBlock(), "rested while the key was held");
+        pair.play(release);
+        int restedAt = -1;
+        for (int i = 0; i < kAfterBlocks; ++i) {
+            const bool ran = pair.renderBlock();
+            if (ran) {
+                QVERIFY2(restedAt < 0, qPrintable(QString("ran again at block %1 with no message "
+                                                          "after resting at %2")
+                                                      .arg(i).arg(restedAt)));
+                QVERIFY2(pair.restingOut == pair.awakeOut, "ran, and rendered something else");
+                continue;
+            }
+            if (restedAt < 0)
+                restedAt = i;
+            QVERIFY2(std::all_of(pair.restingOut.begin(), pair.restingOut.end(),
+                                 [](float s) { return s == 0.0f; }),
+                     "resting, and not silent");
+            // What the synthesizer would have played instead: nothing a
+            // listener could hear, to the end of the tail.
+            QVERIFY2(pair.awakePeak() < GeneralMidiSynth::kRestLevel,
+                     qPrintable(QString("resting from block %1 cut off a tail of %2 dBFS at "
+                                        "block %3")
+                                    .arg(restedAt)
+                                    .arg(20 * std::log10(pair.awakePeak()))
+                                    .arg(i)));
+        }
+        QCOMPARE(restedAt >= 0, rests);
+        if (rests)
+            qInfo("rests %.2f s after the release", restedAt * kBlock / kRate);
+    }
+
+    void noteOnDuringRestSoundsInTheNextBlock()
+    {
+        GeneralMidiSynth synth;
+        std::vector<float> block(2 * kBlock);
+        send(synth, {0x90, 60, 100});
+        synth.render(block.data(), kBlock);
+        send(synth, {0x80, 60, 0});
+        int blocks = 0;
+        while (synth.render(block.data(), kBlock))
+            QVERIFY2(++blocks < int(10 * kRate) / kBlock, "never rested");
+        for (int i = 0; i < 50; ++i)
+            QVERIFY(!synth.render(block.data(), kBlock));
+
+        send(synth, {0x90, 67, 64});
+        QVERIFY2(synth.render(block.data(), kBlock), "still resting after a Note On");
+        // From its first samples, as any note.
+        const auto first = std::find_if(block.begin(), block.end(),
+                                        [](float s) { return s != 0.0f; });
+        QVERIFY2(first != block.end(), "the Note On's block is silent");
+        QVERIFY2(first - block.begin() < 8, qPrintable(QString("the note starts at frame %1")
+                                                           .arg((first - block.begin()) / 2)));
+    }
+
     void missingSoundFontFails()
     {
-        QVERIFY_THROWS_EXCEPTION(MidiOutputError, GeneralMidiSynth({"/nonexistent/none.sf2"}));
+        QVERIFY_THROWS_EXCEPTION(SynthError, GeneralMidiSynth({"/nonexistent/none.sf2"}));
         SynthBackend synth({"/nonexistent/none.sf2"});
         QVERIFY_THROWS_EXCEPTION(MidiOutputError, synth.open(SynthBackend::kName));
         QVERIFY(!synth.isOpen());

@@ -18,23 +18,6 @@ constexpr auto kRetryInterval = std::chrono::milliseconds(500);
 // running that would be one complaint per retry.
 void quiet(const char*) {}
 
-// Whether a JACK server may be there to connect to. libjack's own database
-// complains on stderr at every attempt when no server has ever run, past
-// any error function, so a server's socket is looked for first (JACK 2
-// keeps it in /dev/shm). PipeWire's libjack has no such socket and no such
-// complaint: there, always try.
-bool serverMayRun()
-{
-    const char* version = jack_get_version_string();
-    if (version && std::strstr(version, "PipeWire"))
-        return true;
-    const char* named = std::getenv("JACK_DEFAULT_SERVER");
-    const std::string server = named && *named ? named : "default";
-    const std::string socket =
-        "/dev/shm/jack_" + server + "_" + std::to_string(::getuid()) + "_0";
-    return ::access(socket.c_str(), F_OK) == 0;
-}
-
 }  // namespace
 
 std::shared_ptr<JackServerWatch> JackServerWatch::instance()
@@ -48,6 +31,23 @@ std::shared_ptr<JackServerWatch> JackServerWatch::instance()
         shared = watch;
     }
     return watch;
+}
+
+// Whether a JACK server may be there to connect to. libjack's own database
+// complains on stderr at every attempt when no server has ever run, past
+// any error function, so a server's socket is looked for first (JACK 2
+// keeps it in /dev/shm). PipeWire's libjack has no such socket and no such
+// complaint: there, always try.
+bool JackServerWatch::serverMayRun()
+{
+    const char* version = jack_get_version_string();
+    if (version && std::strstr(version, "PipeWire"))
+        return true;
+    const char* named = std::getenv("JACK_DEFAULT_SERVER");
+    const std::string server = named && *named ? named : "default";
+    const std::string socket =
+        "/dev/shm/jack_" + server + "_" + std::to_string(::getuid()) + "_0";
+    return ::access(socket.c_str(), F_OK) == 0;
 }
 
 JackServerWatch::JackServerWatch()

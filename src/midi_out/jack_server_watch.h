@@ -46,6 +46,10 @@ public:
     // A server is connected and has not stopped.
     bool serverAlive() const { return m_connected.load() && !m_gone.load(); }
 
+    // Whether a JACK server may be there to connect to, without asking it:
+    // libjack complains on stderr at every attempt when none ever ran.
+    static bool serverMayRun();
+
 private:
     JackServerWatch();
     void run();

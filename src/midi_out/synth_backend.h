@@ -1,6 +1,5 @@
 #pragma once
 
-#include "midi_out/audio_output.h"
 #include "midi_out/port_backend.h"
 
 #include <chrono>
@@ -8,21 +7,19 @@
 #include <string>
 #include <vector>
 
+class AudioOutput;
 class GeneralMidiSynth;
 
-// The default device: a General MIDI synthesizer inside the program, heard
-// through the first audio output that opens: a running JACK server (its
-// ports connected to the system's playback ports; PipeWire's JACK too),
-// PipeWire itself, PulseAudio, then ALSA. Small buffers: the player hears a
-// key within a few milliseconds. TESSALINE_AUDIO names one output instead.
+// The default device: the built-in General MIDI synthesizer, heard through
+// the first audio output that opens (TESSALINE_AUDIO names one instead).
 //
 // Opening it the first time loads the SoundFont and starts the audio; it
 // then stays loaded for the whole run, since it holds nothing that another
 // program could want. Releasing it leaves sounding notes to ring. With no
 // audio output at all, opening fails at once for a few seconds before the
-// outputs are tried again: a key press never waits on every driver.
-// When the audio server goes away under it (stopped, restarted), the next
-// message opens a new stream on whatever answers then.
+// outputs are tried again: a key press never waits on every driver. When
+// the audio server or the sound card goes away under it, the next message
+// opens a new stream on whatever answers then.
 class SynthBackend : public PortBackend {
 public:
     static constexpr const char* kName = "Synthétiseur intégré (General MIDI)";
@@ -30,16 +27,16 @@ public:
     static constexpr const char* kNoAudio =
         "Aucune sortie audio ne s'ouvre pour le synthétiseur intégré.";
 
-    // Empty `audioDrivers` means the player's choice, else the order above.
+    // Empty `audioOutputs` means the player's choice, else the usual order.
     explicit SynthBackend(std::vector<std::string> soundFonts = {},
-                          std::vector<std::string> audioDrivers = {});
+                          std::vector<std::string> audioOutputs = {});
     ~SynthBackend() override;
 
     std::string family() const override { return {}; }
     std::vector<std::string> portNames() override { return {kName}; }
     void open(const std::string& name) override;
     void close() noexcept override {}
-    bool isOpen() override { return m_output && m_output->alive(); }
+    bool isOpen() override;
     void send(const unsigned char* bytes, std::size_t size) override;
 
     // The audio output in use ("jack", "pipewire", ...), empty before open.
@@ -51,7 +48,7 @@ public:
 
 private:
     std::vector<std::string> m_soundFonts;
-    std::vector<std::string> m_audioDrivers;
+    std::vector<std::string> m_audioOutputs;
     std::unique_ptr<GeneralMidiSynth> m_synth;
     std::unique_ptr<AudioOutput> m_output;  // stopped before the synthesizer goes
     std::chrono::steady_clock::time_point m_nextTry{};

@@ -5,10 +5,14 @@ each started here with a private XDG_RUNTIME_DIR (and its own session
 D-Bus where it needs one) and stopped by its PID.
 
     stack          what is checked
-    jack           the JACK output opens (dummy driver) and is heard
+    jack           JACK (dummy driver): the synthesizer's own JACK client
+                   "Tessaline-synth"; a held C3 recorded at a JACK client,
+                   its fundamental at 261.6 Hz with no stretch of 16 or more
+                   zero samples; then the server stopped and started again
+                   under the running program: the next key opens a new
+                   client there, and a held key is as clean
     pulseaudio     PulseAudio with a null sink: the output opens; a held C3
-                   records at the sink's monitor with its fundamental at
-                   261.6 Hz and no stretch of 16 or more zero samples
+                   records at the sink's monitor with the same checks
     pipewire       PipeWire + WirePlumber + pipewire-pulse, a null sink: the
                    native PipeWire stream is the one taken (not the
                    PulseAudio emulation), and the same recording checks
@@ -79,20 +83,25 @@ def start_pipewire(session):
     session.run(["pactl", "set-default-sink", "tsink"])
 
 
-def record_held_key(session, app, native):
-    """Holds C3 (key 38) for a second while recording the null sink's
-    monitor (pw-record on PipeWire: its PulseAudio emulation records a
-    null sink's monitor at a third of real time here; parec on PulseAudio);
-    returns the left and right channels."""
-    path = os.path.join(session.tmp, "monitor.wav")
-    if native:
-        argv = ["pw-record", "-P", "{ stream.capture.sink=true }", "--target", "tsink",
-                "--rate", str(RATE), "--channels", "2", "--format", "s16", path]
+def record_held_key(session, app, stack):
+    """Holds C3 (key 38) for a second while recording what the program
+    plays: at a JACK client on JACK, at the null sink's monitor otherwise
+    (pw-record on PipeWire: its PulseAudio emulation records a null sink's
+    monitor at a third of real time here; parec on PulseAudio). Returns the
+    left and right channels as 16-bit values."""
+    path = os.path.join(session.tmp, "recording")
+    if stack == "jack":
+        recorder = e2e.Recorder(session.build, f"rec{time.monotonic_ns() % 10**6}", session.env,
+                                synth_ports(session), raw=path)
     else:
-        argv = ["parec", "-d", "tsink.monitor", f"--rate={RATE}", "--channels=2",
-                "--format=s16le", "--file-format=wav", path]
-    recorder = subprocess.Popen(argv, env=session.env, stdout=subprocess.DEVNULL,
-                                stderr=subprocess.DEVNULL)
+        if stack == "pipewire":
+            argv = ["pw-record", "-P", "{ stream.capture.sink=true }", "--target", "tsink",
+                    "--rate", str(RATE), "--channels", "2", "--format", "s16", path]
+        else:
+            argv = ["parec", "-d", "tsink.monitor", f"--rate={RATE}", "--channels=2",
+                    "--format=s16le", "--file-format=wav", path]
+        recorder = subprocess.Popen(argv, env=session.env, stdout=subprocess.DEVNULL,
+                                    stderr=subprocess.DEVNULL)
     try:
         time.sleep(0.5)
         app.xdotool("keydown", "38")
@@ -100,12 +109,26 @@ def record_held_key(session, app, native):
         app.xdotool("keyup", "38")
         time.sleep(0.5)
     finally:
-        recorder.send_signal(signal.SIGINT)
-        recorder.wait(5)
-    samples = array.array("h")
-    with wave.open(path) as recording:
-        samples.frombytes(recording.readframes(recording.getnframes()))
+        if stack == "jack":
+            recorder.stop()
+        else:
+            recorder.send_signal(signal.SIGINT)
+            recorder.wait(5)
+    if stack == "jack":
+        floats = array.array("f")
+        with open(path, "rb") as f:
+            floats.frombytes(f.read())
+        samples = array.array("h", (max(-32768, min(32767, int(v * 32767))) for v in floats))
+    else:
+        samples = array.array("h")
+        with wave.open(path) as recording:
+            samples.frombytes(recording.readframes(recording.getnframes()))
     return samples[0::2], samples[1::2]
+
+
+def synth_ports(session):
+    return wait_for("the synthesizer's JACK ports", lambda: [
+        p for p in session.jack_ports() if p.startswith("Tessaline-synth:")])
 
 
 def check_recording(left, right):
@@ -140,16 +163,18 @@ def check_recording(left, right):
     return strongest
 
 
-def hold_until_clean(session, app, native, stack):
-    probe = Process("stall probe", [os.path.join(session.build, "stall_probe"), str(STALL_MS)],
-                    session.env)
-    session.processes.append(probe)
-    wait_for("the stall probe", lambda: "ready" in probe.snapshot())
+def hold_until_clean(session, app, stack):
+    probe = next((p for p in session.processes if p.name == "stall probe"), None)
+    if probe is None:
+        probe = Process("stall probe",
+                        [os.path.join(session.build, "stall_probe"), str(STALL_MS)], session.env)
+        session.processes.append(probe)
+        wait_for("the stall probe", lambda: "ready" in probe.snapshot())
     for hold in range(1, HOLDS + 1):
         if hold > 1:
             time.sleep(2)  # the last note has died away
         mark = len(probe.snapshot())
-        left, right = record_held_key(session, app, native)
+        left, right = record_held_key(session, app, stack)
         stalls = [float(line.split()[2]) for line in probe.snapshot()[mark:]
                   if line.startswith("stall ")]
         try:
@@ -172,7 +197,7 @@ def tessaline_streams(session):
 
 
 def run_stack(build, stack):
-    session = e2e.Session(build, with_jack=(stack == "jack"))
+    session = e2e.Session(build, with_jack=(stack == "jack"), realtime=True)
     try:
         session.start()
         session.env.pop("TESSALINE_AUDIO", None)
@@ -186,19 +211,10 @@ def run_stack(build, stack):
         app = e2e.App(session, None)
         try:
             if stack == "jack":
-                ports = wait_for("the synthesizer's JACK ports", lambda: [
-                    p for p in session.jack_ports() if p.startswith("Tessaline-synth:")])
-                listener = e2e.Recorder(build, "listener", session.env, ports)
-                session.processes.append(listener)
-                app.xdotool("key", "38")
-                wait_for("sound at the JACK recorder", listener.received)
-                return "JACK"
-            native = stack == "pipewire"
-            heard = hold_until_clean(session, app, native, stack)
+                return run_jack(session, app)
+            heard = hold_until_clean(session, app, stack)
             if stack == "restart":
-                server = next(p for p in session.processes if p.name == "pulseaudio")
-                server.stop()
-                session.processes.remove(server)
+                session.stop_process("pulseaudio")
                 start_pulseaudio(session)
                 # The first key after the restart opens a new stream.
                 app.xdotool("key", "38")
@@ -206,11 +222,11 @@ def run_stack(build, stack):
                     ["pactl", "list", "sink-inputs"]))
                 # Only whether it sounds: a restarted null sink's monitor
                 # runs far ahead of the clock and times nothing.
-                left, _ = record_held_key(session, app, native)
+                left, _ = record_held_key(session, app, "pulseaudio")
                 if not any(abs(v) > 300 for v in left):
                     raise Failure("nothing was heard on the restarted server")
                 heard += "; heard again on the restarted server"
-            if native:
+            if stack == "pipewire":
                 streams = tessaline_streams(session)
                 if streams != [("tessaline-synth", None)]:
                     raise Failure(f"not one native PipeWire stream, but {streams}")
@@ -222,6 +238,24 @@ def run_stack(build, stack):
             app.stop()
     finally:
         session.stop()
+
+
+def run_jack(session, app):
+    ports = synth_ports(session)
+    if ports != ["Tessaline-synth:left", "Tessaline-synth:right"]:
+        raise Failure(f"the synthesizer's JACK ports are {ports}")
+    playback = [l.strip() for l in session.run(["jack_lsp", "-c", "Tessaline-synth:left"])
+                .split("\n")[1:] if l.strip()]
+    if playback != ["system:playback_1"]:
+        raise Failure(f"Tessaline-synth:left is connected to {playback}")
+    heard = hold_until_clean(session, app, "jack")
+    session.stop_process("jackd")
+    session.start_jack()
+    # The first key after the restart opens a new client on the new server.
+    app.xdotool("key", "38")
+    synth_ports(session)
+    time.sleep(2)  # that key's note has died away
+    return f"{heard}; after a restart of the server, " + hold_until_clean(session, app, "jack")
 
 
 def run_without_audio(session):

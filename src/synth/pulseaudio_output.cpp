@@ -1,4 +1,4 @@
-#include "midi_out/pulseaudio_output.h"
+#include "synth/pulseaudio_output.h"
 
 #include <pulse/pulseaudio.h>
 
@@ -158,7 +158,8 @@ void PulseAudioOutput::onWrite(pa_stream* stream, std::size_t bytes, void* self)
             pa_stream_cancel_write(stream);
             break;
         }
-        output->m_render(static_cast<float*>(data), static_cast<int>(size / kStride));
+        auto* samples = static_cast<float*>(data);
+        output->m_render(samples, samples + 1, static_cast<int>(size / kStride), kChannels);
         if (pa_stream_write(stream, data, size, nullptr, 0, PA_SEEK_RELATIVE) < 0)
             break;
         frames += static_cast<int>(size / kStride);

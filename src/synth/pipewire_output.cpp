@@ -1,4 +1,4 @@
-#include "midi_out/pipewire_output.h"
+#include "synth/pipewire_output.h"
 
 #include <pipewire/pipewire.h>
 #include <spa/param/audio/format-utils.h>
@@ -146,7 +146,8 @@ void PipeWireOutput::onProcess(void* self)
         if (buffer->requested)
             frames = std::min(frames, static_cast<int>(buffer->requested));
         output->m_cycleFrames.store(frames, std::memory_order_relaxed);
-        output->m_render(static_cast<float*>(data.data), frames);
+        auto* samples = static_cast<float*>(data.data);
+        output->m_render(samples, samples + 1, frames, kChannels);
         data.chunk->offset = 0;
         data.chunk->stride = kStride;
         data.chunk->size = static_cast<std::uint32_t>(frames * kStride);

@@ -1,10 +1,12 @@
-#include "midi_out/general_midi_synth.h"
+#include "synth/general_midi_synth.h"
 
-#include "midi_out/midi_output_error.h"
+#include "synth/synth_error.h"
 
 #include <fluidsynth.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <unistd.h>
 
 namespace {
@@ -25,6 +27,14 @@ std::int64_t now()
 // desktop sound.
 constexpr double kGain = 0.9;
 
+float peakOf(const float* left, const float* right, int frames, int step)
+{
+    float peak = 0;
+    for (int i = 0; i < frames * step; i += step)
+        peak = std::max({peak, std::fabs(left[i]), std::fabs(right[i])});
+    return peak;
+}
+
 }  // namespace
 
 std::vector<std::string> GeneralMidiSynth::defaultSoundFonts()
@@ -33,6 +43,7 @@ std::vector<std::string> GeneralMidiSynth::defaultSoundFonts()
 }
 
 GeneralMidiSynth::GeneralMidiSynth(const std::vector<std::string>& soundFonts, double sampleRate)
+    : m_restAfterFrames(static_cast<int>(sampleRate * kRestAfterSeconds))
 {
     // FluidSynth reports on stderr; failures reach the user through the
     // exception below instead.
@@ -48,7 +59,7 @@ GeneralMidiSynth::GeneralMidiSynth(const std::vector<std::string>& soundFonts, d
     m_synth = new_fluid_synth(m_settings);
     if (!m_synth) {
         delete_fluid_settings(m_settings);
-        throw MidiOutputError("Le synthétiseur intégré ne peut pas démarrer.");
+        throw SynthError("Le synthétiseur intégré ne peut pas démarrer.");
     }
     for (const std::string& path : soundFonts) {
         if (::access(path.c_str(), R_OK) != 0)
@@ -60,8 +71,8 @@ GeneralMidiSynth::GeneralMidiSynth(const std::vector<std::string>& soundFonts, d
     }
     delete_fluid_synth(m_synth);
     delete_fluid_settings(m_settings);
-    throw MidiOutputError("Aucune banque de sons General MIDI n'a été trouvée "
-                          "(paquet timgm6mb-soundfont).");
+    throw SynthError("Aucune banque de sons General MIDI n'a été trouvée "
+                     "(paquet timgm6mb-soundfont).");
 }
 
 GeneralMidiSynth::~GeneralMidiSynth()
@@ -81,35 +92,61 @@ void GeneralMidiSynth::play(const unsigned char* bytes, std::size_t size)
     case 0x80: fluid_synth_noteoff(m_synth, channel, data1); break;
     case 0x90:
         if (data2 > 0) {
+            m_noteOnAt = 0;
+            m_renderAt = 0;
             m_soundAt = 0;
-            m_noteOnAt = now();
         }
         // FluidSynth takes velocity 0 as a Note Off, as MIDI does.
         fluid_synth_noteon(m_synth, channel, data1, data2);
+        // Handed over once FluidSynth has it (it waits while a render runs).
+        if (data2 > 0)
+            m_noteOnAt = now();
         break;
     case 0xA0: fluid_synth_key_pressure(m_synth, channel, data1, data2); break;
     case 0xB0: fluid_synth_cc(m_synth, channel, data1, data2); break;
     case 0xC0: fluid_synth_program_change(m_synth, channel, data1); break;
     case 0xD0: fluid_synth_channel_pressure(m_synth, channel, data1); break;
     case 0xE0: fluid_synth_pitch_bend(m_synth, channel, data1 | (data2 << 7)); break;
-    default: break;
+    default: return;
     }
+    // After the message is in: the render that sees this sees the message.
+    m_woken.store(true, std::memory_order_release);
 }
 
-void GeneralMidiSynth::render(float* out, int frames)
+bool GeneralMidiSynth::render(float* left, float* right, int frames, int step)
 {
-    fluid_synth_write_float(m_synth, frames, out, 0, 2, out, 1, 2);
-    noteSound(out, static_cast<std::size_t>(frames) * 2);
+    const bool woken = m_woken.exchange(false, std::memory_order_acquire);
+    if (m_resting && !woken) {
+        for (int i = 0; i < frames * step; i += step)
+            left[i] = right[i] = 0.0f;
+        return false;
+    }
+    m_resting = false;
+    const bool timing = m_noteOnAt.load(std::memory_order_relaxed) != 0 &&
+                        m_soundAt.load(std::memory_order_relaxed) == 0;
+    const std::int64_t began = timing ? now() : 0;
+    fluid_synth_write_float(m_synth, frames, left, 0, step, right, 0, step);
+    if (timing)
+        timeNote(began, left, right, frames, step);
+
+    if (peakOf(left, right, frames, step) >= kRestLevel ||
+        fluid_synth_get_active_voice_count(m_synth) > 0)
+        m_quietFrames = 0;
+    else if ((m_quietFrames += frames) >= m_restAfterFrames)
+        m_resting = true;
+    return true;
 }
 
-void GeneralMidiSynth::noteSound(const float* samples, std::size_t count)
+void GeneralMidiSynth::timeNote(std::int64_t renderBegan, const float* left, const float* right,
+                                int frames, int step)
 {
-    // Only while a Note On waits to be heard: a scan of one buffer.
-    if (m_noteOnAt.load(std::memory_order_relaxed) == 0 ||
-        m_soundAt.load(std::memory_order_relaxed) != 0)
+    // The note went in before this render began, or it waits for the next.
+    if (renderBegan < m_noteOnAt.load())
         return;
-    for (std::size_t i = 0; i < count; ++i) {
-        if (samples[i] != 0.0f) {
+    if (m_renderAt.load() == 0)
+        m_renderAt = renderBegan;
+    for (int i = 0; i < frames * step; i += step) {
+        if (left[i] != 0.0f || right[i] != 0.0f) {
             m_soundAt = now();
             return;
         }

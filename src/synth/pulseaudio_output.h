@@ -1,6 +1,6 @@
 #pragma once
 
-#include "midi_out/audio_output.h"
+#include "synth/audio_output.h"
 
 #include <atomic>
 #include <memory>

@@ -1,0 +1,53 @@
+#include "synth/audio_outputs.h"
+
+#include "synth/alsa_audio_output.h"
+#include "synth/jack_audio_output.h"
+#include "synth/pipewire_output.h"
+#include "synth/pulseaudio_output.h"
+
+namespace audio_outputs {
+
+namespace {
+
+struct Entry {
+    const char* name;
+    std::unique_ptr<AudioOutput> (*open)(const AudioOutput::Render&);
+};
+
+const Entry kOutputs[] = {
+    {"jack", [](const AudioOutput::Render& r) -> std::unique_ptr<AudioOutput> {
+         return JackAudioOutput::open(r);
+     }},
+    {"pipewire", [](const AudioOutput::Render& r) -> std::unique_ptr<AudioOutput> {
+         return PipeWireOutput::open(r);
+     }},
+    {"pulseaudio", [](const AudioOutput::Render& r) -> std::unique_ptr<AudioOutput> {
+         return PulseAudioOutput::open(r);
+     }},
+    {"alsa", [](const AudioOutput::Render& r) -> std::unique_ptr<AudioOutput> {
+         return AlsaAudioOutput::open(r);
+     }},
+};
+
+}  // namespace
+
+std::vector<std::string> order(bool jackServerMayRun)
+{
+    std::vector<std::string> names;
+    for (const Entry& entry : kOutputs) {
+        if (jackServerMayRun || std::string(entry.name) != "jack")
+            names.emplace_back(entry.name);
+    }
+    return names;
+}
+
+std::unique_ptr<AudioOutput> open(const std::string& name, const AudioOutput::Render& render)
+{
+    for (const Entry& entry : kOutputs) {
+        if (name == entry.name)
+            return entry.open(render);
+    }
+    return nullptr;
+}
+
+}  // namespace audio_outputs

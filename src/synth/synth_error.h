@@ -1,0 +1,11 @@
+#pragma once
+
+#include <stdexcept>
+#include <string>
+
+// The built-in synthesizer cannot start: no SoundFont, FluidSynth refused.
+// The text is French and fit to show to the player.
+class SynthError : public std::runtime_error {
+public:
+    explicit SynthError(const std::string& what) : std::runtime_error(what) {}
+};
