@@ -100,12 +100,24 @@ def focused_window(session, player):
     return active if session.run(["xdotool", "getwindowfocus"]).strip() == active else None
 
 
+def on_screen(session, player):
+    if not player.proc.running():
+        raise e2e.Failure(f"{player.name} exited: {player.proc.snapshot()[-10:]}")
+    return session.run(["xdotool", "search", "--onlyvisible", "--name",
+                        f"^{player.title}$"]).strip()
+
+
 def start_up(session, player):
+    """Milliseconds from starting the player to its window on screen, and
+    to the window active with the keyboard (ready to play)."""
     begun = time.monotonic()
     player.start()
+    e2e.wait_for(f"{player.name}'s window on screen", lambda: on_screen(session, player),
+                 timeout=30, interval=0.002)
+    shown = time.monotonic()
     e2e.wait_for(f"{player.name}'s window with the keyboard",
-                 lambda: focused_window(session, player), timeout=30, interval=0.005)
-    return (time.monotonic() - begun) * 1000
+                 lambda: focused_window(session, player), timeout=30, interval=0.002)
+    return (shown - begun) * 1000, (time.monotonic() - begun) * 1000
 
 
 class Listener(e2e.Process):

@@ -54,13 +54,19 @@ JackServerWatch::JackServerWatch()
 {
     jack_set_error_function(quiet);
     jack_set_info_function(quiet);
-    // One attempt right away, so that a server already running is in the
-    // very first device list (the stored choice is checked against it at
-    // start-up); the thread takes over from there.
-    std::unique_lock lock(m_mutex);
-    connect(lock);
-    lock.unlock();
+    // The first attempt runs on the thread, while the program goes on
+    // starting; the first question waits for it, so that a server already
+    // running is in the very first device list (the stored choice is
+    // checked against it at start-up).
     m_thread = std::thread([this] { run(); });
+}
+
+void JackServerWatch::waitForFirstAttempt()
+{
+    if (m_firstAttemptDone.load())
+        return;
+    std::unique_lock lock(m_mutex);
+    m_wake.wait(lock, [this] { return m_firstAttemptDone.load(); });
 }
 
 JackServerWatch::~JackServerWatch()
@@ -89,6 +95,9 @@ void JackServerWatch::setAside(jack_client_t* dead)
 void JackServerWatch::run()
 {
     std::unique_lock lock(m_mutex);
+    connect(lock);
+    m_firstAttemptDone = true;
+    m_wake.notify_all();
     while (!m_stop) {
         if (m_client && m_gone) {
             setAside(m_client);
@@ -173,6 +182,7 @@ void JackServerWatch::onClientRegistration(const char*, int, void* self)
 
 std::vector<std::string> JackServerWatch::midiInputs()
 {
+    waitForFirstAttempt();
     std::lock_guard lock(m_mutex);
     refreshLocked();
     return m_ports;
@@ -180,6 +190,7 @@ std::vector<std::string> JackServerWatch::midiInputs()
 
 bool JackServerWatch::hasMidiInput(const std::string& port)
 {
+    waitForFirstAttempt();
     std::lock_guard lock(m_mutex);
     refreshLocked();
     return std::find(m_ports.begin(), m_ports.end(), port) != m_ports.end();

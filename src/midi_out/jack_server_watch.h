@@ -38,13 +38,25 @@ public:
 
     // Changes whenever a port or a client comes or goes, so that a check
     // done at one value need not be done again until it changes.
-    std::uint64_t graphEpoch() const { return m_graphEpoch.load(); }
+    std::uint64_t graphEpoch()
+    {
+        waitForFirstAttempt();
+        return m_graphEpoch.load();
+    }
 
     // Changes each time a new connection to a server is made; 0 before any.
-    std::uint64_t generation() const { return m_generation.load(); }
+    std::uint64_t generation()
+    {
+        waitForFirstAttempt();
+        return m_generation.load();
+    }
 
     // A server is connected and has not stopped.
-    bool serverAlive() const { return m_connected.load() && !m_gone.load(); }
+    bool serverAlive()
+    {
+        waitForFirstAttempt();
+        return m_connected.load() && !m_gone.load();
+    }
 
     // Whether a JACK server may be there to connect to, without asking it:
     // libjack complains on stderr at every attempt when none ever ran.
@@ -52,6 +64,7 @@ public:
 
 private:
     JackServerWatch();
+    void waitForFirstAttempt();
     void run();
     void connect(std::unique_lock<std::mutex>& lock);  // one attempt; lock held on return
     void refreshLocked();
@@ -72,6 +85,7 @@ private:
     std::mutex m_departureMutex;
     std::map<std::string, std::uint64_t> m_departures;  // guarded by m_departureMutex
     std::atomic<std::uint64_t> m_generation{0};
+    std::atomic<bool> m_firstAttemptDone{false};
     bool m_stop = false;  // guarded by m_mutex
     std::thread m_thread;
 };

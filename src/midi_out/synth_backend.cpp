@@ -7,6 +7,7 @@
 #include "synth/synth_error.h"
 
 #include <cstdlib>
+#include <future>
 
 namespace {
 
@@ -45,33 +46,58 @@ void SynthBackend::open(const std::string& name)
         throw MidiOutputError("Le synthétiseur intégré ne s'appelle pas « " + name + " ».");
     if (isOpen())
         return;
+    startSound();
+}
+
+void SynthBackend::startSound()
+{
     // The server or the card went away under us: a new stream, on
     // whatever answers now.
     m_output.reset();
     const auto now = std::chrono::steady_clock::now();
     if (now < m_nextTry)
         throw MidiOutputError(kNoAudio);
-    if (!m_synth) {
-        try {
-            m_synth = std::make_unique<GeneralMidiSynth>(m_soundFonts);
-        } catch (const SynthError& error) {
-            throw MidiOutputError(error.what());
-        }
-    }
 
-    GeneralMidiSynth* synth = m_synth.get();
-    const AudioOutput::Render render = [synth](float* left, float* right, int frames, int step) {
-        synth->render(left, right, frames, step);
+    // The first time, the SoundFont loads on another thread while the
+    // audio opens here: both take tens of milliseconds, mostly waiting.
+    std::future<std::unique_ptr<GeneralMidiSynth>> loading;
+    if (!m_synth) {
+        if (GeneralMidiSynth::readableSoundFont(m_soundFonts).empty())
+            throw MidiOutputError(SynthError::kNoSoundFont);
+        loading = std::async(std::launch::async, [fonts = m_soundFonts] {
+            return std::make_unique<GeneralMidiSynth>(fonts);
+        });
+    }
+    // Silence until the synthesizer is there.
+    const AudioOutput::Render render = [ready = &m_ready](float* left, float* right, int frames,
+                                                          int step) {
+        if (GeneralMidiSynth* synth = ready->load(std::memory_order_acquire)) {
+            synth->render(left, right, frames, step);
+            return;
+        }
+        for (int i = 0; i < frames * step; i += step)
+            left[i] = right[i] = 0.0f;
     };
     const std::vector<std::string> order =
         m_audioOutputs.empty() ? audio_outputs::order(JackServerWatch::serverMayRun())
                                : m_audioOutputs;
     for (const std::string& output : order) {
         if ((m_output = audio_outputs::open(output, render)))
-            return;
+            break;
     }
-    m_nextTry = now + kRetryAfterFailure;
-    throw MidiOutputError(kNoAudio);
+    if (loading.valid()) {
+        try {
+            m_synth = loading.get();
+        } catch (const SynthError& error) {
+            m_output.reset();
+            throw MidiOutputError(error.what());
+        }
+        m_ready.store(m_synth.get(), std::memory_order_release);
+    }
+    if (!m_output) {
+        m_nextTry = now + kRetryAfterFailure;
+        throw MidiOutputError(kNoAudio);
+    }
 }
 
 std::string SynthBackend::audioDriver() const

@@ -2,6 +2,7 @@
 
 #include "midi_out/port_backend.h"
 
+#include <atomic>
 #include <chrono>
 #include <memory>
 #include <string>
@@ -47,9 +48,14 @@ public:
     const GeneralMidiSynth* synthesizer() const { return m_synth.get(); }
 
 private:
+    // The synthesizer (the first time) and a stream on the first output
+    // that opens.
+    void startSound();
+
     std::vector<std::string> m_soundFonts;
     std::vector<std::string> m_audioOutputs;
     std::unique_ptr<GeneralMidiSynth> m_synth;
+    std::atomic<GeneralMidiSynth*> m_ready{nullptr};  // what the audio renders, once loaded
     std::unique_ptr<AudioOutput> m_output;  // stopped before the synthesizer goes
     std::chrono::steady_clock::time_point m_nextTry{};
 };

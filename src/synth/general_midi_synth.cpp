@@ -42,6 +42,15 @@ std::vector<std::string> GeneralMidiSynth::defaultSoundFonts()
     return {"/usr/share/sounds/sf2/default-GM.sf2", "/usr/share/sounds/sf2/TimGM6mb.sf2"};
 }
 
+std::string GeneralMidiSynth::readableSoundFont(const std::vector<std::string>& soundFonts)
+{
+    for (const std::string& path : soundFonts) {
+        if (::access(path.c_str(), R_OK) == 0)
+            return path;
+    }
+    return {};
+}
+
 GeneralMidiSynth::GeneralMidiSynth(const std::vector<std::string>& soundFonts, double sampleRate)
     : m_restAfterFrames(static_cast<int>(sampleRate * kRestAfterSeconds))
 {
@@ -71,8 +80,7 @@ GeneralMidiSynth::GeneralMidiSynth(const std::vector<std::string>& soundFonts, d
     }
     delete_fluid_synth(m_synth);
     delete_fluid_settings(m_settings);
-    throw SynthError("Aucune banque de sons General MIDI n'a été trouvée "
-                     "(paquet timgm6mb-soundfont).");
+    throw SynthError(SynthError::kNoSoundFont);
 }
 
 GeneralMidiSynth::~GeneralMidiSynth()

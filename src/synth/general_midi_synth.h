@@ -32,6 +32,9 @@ public:
     // MIDI SoundFont, then the small TimGM6mb.
     static std::vector<std::string> defaultSoundFonts();
 
+    // The first of `soundFonts` that can be read, empty when none can.
+    static std::string readableSoundFont(const std::vector<std::string>& soundFonts);
+
     // Throws SynthError when no SoundFont of `soundFonts` loads. Samples
     // are loaded when a preset first needs them, so a large SoundFont
     // starts quickly and costs only what is played.

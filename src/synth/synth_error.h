@@ -7,5 +7,8 @@
 // The text is French and fit to show to the player.
 class SynthError : public std::runtime_error {
 public:
+    static constexpr const char* kNoSoundFont =
+        "Aucune banque de sons General MIDI n'a été trouvée (paquet timgm6mb-soundfont).";
+
     explicit SynthError(const std::string& what) : std::runtime_error(what) {}
 };
