@@ -49,21 +49,69 @@ def settle():
     time.sleep(0.5)
 
 
-def _die_with_parent():
-    # The child gets SIGTERM if this driver dies, whatever the reason.
-    libc = ctypes.CDLL("libc.so.6", use_errno=True)
-    libc.prctl(1, signal.SIGTERM)  # PR_SET_PDEATHSIG
+_libc = ctypes.CDLL("libc.so.6", use_errno=True)
+# What the children start and leave behind comes back to this driver, which
+# reaps it, instead of lingering as zombies under an init that may not reap.
+_libc.prctl(36, 1)  # PR_SET_CHILD_SUBREAPER
 
 
-def stop_process(proc):
-    """SIGTERM to its PID, then SIGKILL if it has not ended within 3 s."""
-    if proc.poll() is None:
-        proc.terminate()
+def _child_setup():
+    # The child gets SIGTERM if this driver dies, whatever the reason, and
+    # leads a process group of its own: stopping it stops whatever it
+    # started too (a compositor's X server, a launcher's bus).
+    _libc.prctl(1, signal.SIGTERM)  # PR_SET_PDEATHSIG
+    os.setpgid(0, 0)
+
+
+def _group_members(pgid):
+    """The live processes of a process group, and its zombies."""
+    live, zombies = [], []
+    for entry in os.listdir("/proc"):
+        if not entry.isdigit():
+            continue
         try:
-            proc.wait(3)
-        except subprocess.TimeoutExpired:
-            proc.kill()
-            proc.wait(3)
+            with open(f"/proc/{entry}/stat") as f:
+                stat = f.read()
+        except OSError:
+            continue
+        fields = stat[stat.rindex(")") + 2:].split()
+        if int(fields[2]) == pgid:
+            (zombies if fields[0] == "Z" else live).append((int(entry), int(fields[1])))
+    return live, zombies
+
+
+def _signal_group(pgid, number):
+    try:
+        os.killpg(pgid, number)
+    except ProcessLookupError:
+        pass
+
+
+def stop_process(proc, bound=3.0):
+    """SIGTERM to its process group, SIGKILL after `bound` seconds; waits,
+    bounded, until the process and everything it started are gone."""
+    pgid = proc.pid
+    _signal_group(pgid, signal.SIGTERM)
+    try:
+        proc.wait(bound)
+    except subprocess.TimeoutExpired:
+        _signal_group(pgid, signal.SIGKILL)
+        proc.wait(bound)
+    deadline = time.monotonic() + 2 * bound
+    killed = False
+    while True:
+        live, zombies = _group_members(pgid)
+        for pid, parent in zombies:
+            if parent == os.getpid() and pid != proc.pid:
+                os.waitpid(pid, os.WNOHANG)
+        if not live:
+            return
+        if time.monotonic() > deadline - bound and not killed:
+            _signal_group(pgid, signal.SIGKILL)
+            killed = True
+        if time.monotonic() > deadline:
+            raise Failure(f"still running after {2 * bound:g} s: {[pid for pid, _ in live]}")
+        time.sleep(0.02)
 
 
 class Process:
@@ -75,7 +123,7 @@ class Process:
         self._lock = threading.Lock()
         self.proc = subprocess.Popen(argv, env=env, stdout=subprocess.PIPE,
                                      stderr=subprocess.STDOUT, stdin=subprocess.DEVNULL,
-                                     text=True, preexec_fn=_die_with_parent)
+                                     text=True, preexec_fn=_child_setup)
         self._reader = threading.Thread(target=self._read, daemon=True)
         self._reader.start()
 
@@ -138,7 +186,7 @@ class Session:
         xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(write_fd), "-screen", "0",
                                  "1280x800x24", "-nolisten", "tcp"], pass_fds=[write_fd],
                                 stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
-                                preexec_fn=_die_with_parent)
+                                preexec_fn=_child_setup)
         self.processes.append(_Wrapped("Xvfb", xvfb))
         os.close(write_fd)
         number = b""
