@@ -165,6 +165,43 @@ private slots:
                  QString("All notes off on All channels"));
     }
 
+    // A screen reader walks the keys left to right; the Tab key keeps its
+    // own order, the keys from the black key F#4 down and back up.
+    void keysReadInKeyboardOrderTabOrderKept()
+    {
+        WindowFixture f;
+        auto& ui = f.ui();
+        auto* panel = QAccessible::queryAccessibleInterface(ui.Picture4);
+        QCOMPARE(panel->childCount(), 20);
+        for (int i = 0; i < 20; ++i) {
+            QCOMPARE(panel->child(i)->object(), ui.Command1[static_cast<std::size_t>(i)]);
+            QCOMPARE(panel->indexOfChild(panel->child(i)), i);
+        }
+
+        QList<QWidget*> expected = {ui.Picture1, ui.Picture2, ui.VScroll2, ui.VScroll1,
+                                    ui.VScroll4, ui.Picture3, ui.Picture4};
+        for (int i : {18, 15, 13, 12, 10, 8, 6, 5, 3, 1, 0, 2, 4, 7, 9, 11, 14, 16, 17, 19})
+            expected << ui.Command1[static_cast<std::size_t>(i)];
+        expected << ui.Slider1 << ui.Combo1 << ui.Picture5 << ui.DevantX << ui.Command2;
+        QList<QWidget*> chain;
+        for (QWidget* w = ui.Picture1; chain.size() < expected.size(); w = w->nextInFocusChain()) {
+            if (w->focusPolicy() & Qt::TabFocus && !w->focusProxy())
+                chain << w;
+        }
+        QCOMPARE(chain, expected);
+    }
+
+    void sliderNamesItsController()
+    {
+        WindowFixture f;
+        auto& ui = f.ui();
+        auto* slider = QAccessible::queryAccessibleInterface(ui.Slider1);
+        QCOMPARE(slider->text(QAccessible::Name), QString("Valeur du contrôleur 1 Modulation"));
+        ui.Combo1->setCurrentIndex(6);
+        emit ui.Combo1->activated(6);
+        QCOMPARE(slider->text(QAccessible::Name), QString("Valeur du contrôleur 7 Volume"));
+    }
+
     void noMenuOnSelectors()
     {
         WindowFixture f;

@@ -8,8 +8,13 @@
 #include <QAccessibleWidget>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QAbstractItemView>
 #include <QLabel>
+#include <QLineEdit>
 #include <QToolButton>
+
+#include <algorithm>
+#include <vector>
 
 namespace accessibility {
 
@@ -80,8 +85,44 @@ private:
     Selector* selector() const { return static_cast<Selector*>(widget()); }
 };
 
+// The key panel: its keys in the keyboard's order, left to right, as a
+// screen reader's review or a braille display walks them, whatever order
+// they were created or raised in (the Tab key has an order of its own).
+class KeyPanelAccessible : public QAccessibleWidget {
+public:
+    explicit KeyPanelAccessible(QWidget* panel) : QAccessibleWidget(panel, QAccessible::Grouping) {}
+
+    int childCount() const override { return static_cast<int>(keys().size()); }
+    QAccessibleInterface* child(int index) const override
+    {
+        const std::vector<PianoKey*> inOrder = keys();
+        if (index < 0 || index >= static_cast<int>(inOrder.size()))
+            return nullptr;
+        return QAccessible::queryAccessibleInterface(inOrder[static_cast<std::size_t>(index)]);
+    }
+    int indexOfChild(const QAccessibleInterface* child) const override
+    {
+        const std::vector<PianoKey*> inOrder = keys();
+        const auto at = std::find(inOrder.begin(), inOrder.end(), child ? child->object() : nullptr);
+        return at == inOrder.end() ? -1 : static_cast<int>(at - inOrder.begin());
+    }
+
+private:
+    std::vector<PianoKey*> keys() const
+    {
+        const QList<PianoKey*> found =
+            widget()->findChildren<PianoKey*>(QString(), Qt::FindDirectChildrenOnly);
+        std::vector<PianoKey*> inOrder(found.begin(), found.end());
+        std::sort(inOrder.begin(), inOrder.end(),
+                  [](const PianoKey* a, const PianoKey* b) { return a->index() < b->index(); });
+        return inOrder;
+    }
+};
+
 QAccessibleInterface* factory(const QString& className, QObject* object)
 {
+    if (object && object->objectName() == QLatin1String("Picture4") && object->isWidgetType())
+        return new KeyPanelAccessible(static_cast<QWidget*>(object));
     if (className == QLatin1String("PianoKey"))
         return new KeyAccessible(static_cast<PianoKey*>(object));
     if (className == QLatin1String("Selector"))
@@ -115,24 +156,43 @@ void nameKeys(MainWindowLayout& ui, std::uint8_t base)
     }
 }
 
+void nameSlider(MainWindowLayout& ui, const QString& controller)
+{
+    ui.Slider1->setAccessibleName(QString("Valeur du contrôleur %1").arg(controller));
+}
+
 void nameControls(MainWindowLayout& ui, std::uint8_t base)
 {
+    // The panels a player tabs through say what they hold.
+    ui.Picture1->setAccessibleName("Clavier");
+    ui.Picture2->setAccessibleName("Canal, vélocité et octave");
+    ui.Picture5->setAccessibleName("Contrôleurs");
     ui.Picture3->setAccessibleName("Clavier de l'ordinateur");
     ui.Picture3->setAccessibleDescription(
         "Les touches du clavier jouent tant que cette bande a le focus.");
     ui.Picture4->setAccessibleName("Clavier de piano");
+    // Each selector is read with the label that shows its value ("Canal",
+    // then "1"): the label is its label, and keeps its own text as name.
     ui.VScroll1->setAccessibleName("Canal");
     ui.VScroll2->setAccessibleName("Vélocité");
     ui.VScroll4->setAccessibleName("Octave");
-    ui.Label1->setAccessibleName("Canal");
-    ui.Label2->setAccessibleName("Vélocité");
-    ui.Label5->setAccessibleName("Octave");
+    ui.Label1->setBuddy(ui.VScroll1);
+    ui.Label2->setBuddy(ui.VScroll2);
+    ui.Label5->setBuddy(ui.VScroll4);
     ui.DevantX->setAccessibleName("Devant");
     ui.DevantX->setAccessibleDescription("La fenêtre reste devant les autres.");
     ui.Command2->setAccessibleName("Arrêter toutes les notes");
     ui.Command2->setAccessibleDescription(ui.Command2->toolTip());
+    // On Linux Qt names a combo box by its current entry and leaves its
+    // name to a label that has it as buddy; the window shows none, so an
+    // unseen one names the list.
+    auto* listName = new QLabel("Contrôleur", ui.Combo1->parentWidget());
+    listName->hide();
+    listName->setBuddy(ui.Combo1);
     ui.Combo1->setAccessibleName("Contrôleur");
-    ui.Slider1->setAccessibleName("Valeur du contrôleur");
+    ui.Combo1->lineEdit()->setAccessibleName("Contrôleur");
+    ui.Combo1->view()->setAccessibleName("Liste des contrôleurs");
+    nameSlider(ui, ui.Combo1->currentText());
     ui.Slider1->setAccessibleDescription(
         "Le contrôleur choisi est envoyé quand le bouton de la souris est relâché.");
     nameKeys(ui, base);

@@ -2,6 +2,8 @@
 
 #include <cstdint>
 
+class QString;
+
 struct MainWindowLayout;
 
 // What a screen reader finds in the main window: French names for every
@@ -16,6 +18,9 @@ void install();
 
 // Names the controls; the keys for the octave whose lowest note is `base`.
 void nameControls(MainWindowLayout& ui, std::uint8_t base);
+
+// The controller slider's name, with the controller it sends.
+void nameSlider(MainWindowLayout& ui, const QString& controller);
 
 // The keys' names after an octave change.
 void nameKeys(MainWindowLayout& ui, std::uint8_t base);

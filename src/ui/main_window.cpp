@@ -171,6 +171,7 @@ void Tessaline1::Maj_Liste_CTRL()
         m_ui.Combo1->addItem(QString::fromUtf8(entry.data(), static_cast<qsizetype>(entry.size())));
     m_ui.Combo1->setCurrentIndex(0);
     m_controllers.entryChosen(m_ui.Combo1->itemText(0).toStdString());
+    accessibility::nameSlider(m_ui, m_ui.Combo1->itemText(0));
 }
 
 void Tessaline1::activationMoved(QWindow* from, QWindow* to)

@@ -1,4 +1,5 @@
 // The main window's controller list, slider and all-notes-off button.
+#include "ui/accessibility.h"
 #include "ui/main_window.h"
 #include "ui/small_widgets.h"
 
@@ -11,6 +12,7 @@ void Tessaline1::wireControllers()
     // typing into the text field chooses nothing.
     connect(m_ui.Combo1, &QComboBox::activated, this, [this](int index) {
         m_controllers.entryChosen(m_ui.Combo1->itemText(index).toStdString());
+        accessibility::nameSlider(m_ui, m_ui.Combo1->itemText(index));
     });
     // The program never moves the slider, so every change is the user's.
     connect(m_ui.Slider1, &QSlider::valueChanged, this,

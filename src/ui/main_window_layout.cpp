@@ -168,6 +168,7 @@ void MainWindowLayout::build(QMainWindow* window)
     paint(Picture3, kPanelBack);
     place(Picture3, 0, 0, 2950, 375);
     Picture4 = panel(Picture1, true);
+    Picture4->setObjectName("Picture4");  // a screen reader walks its keys in order
     place(Picture4, 0, 360, 2950, 1455);
 
     // The last label created lies on top: Label3(20) above Label3(19) ... (1).

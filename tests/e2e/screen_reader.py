@@ -5,12 +5,18 @@ session D-Bus and the AT-SPI registry:
 - the letters over the keys follow `setxkbmap` while the program runs;
 - a held computer key draws its piano key pressed, and its release draws
   it up;
-- a screen reader lists the 20 keys by their note and presses one: the
-  Note On and Note Off reach the JACK recorder.
+- a screen reader walks the 20 keys in the keyboard's order, Do 3 to
+  Sol 4, and the first it offers plays C3: the Note On and Note Off reach
+  the JACK recorder;
+- every control a player can reach has a name; each selector is labelled
+  by the label that shows its value, the controller list by its name.
 
 Everything is read through AT-SPI, as a screen reader reads it.
 
-    screen_reader.py BUILD_DIR
+    screen_reader.py BUILD_DIR [--tree]
+
+With --tree it prints the tree as a screen reader reads it (role, name,
+relations; F: focusable).
 
 Needs Debian's python3 (for python3-pyatspi), at-spi2-core and dbus.
 """
@@ -58,6 +64,42 @@ def application(pyatspi):
     return None
 
 
+def relation_targets(accessible, pyatspi, kind):
+    return [r.getTarget(i).name for r in accessible.getRelationSet()
+            if r.getRelationType() == kind for i in range(r.getNTargets())]
+
+
+def print_tree(accessible, pyatspi, depth=0):
+    focusable = "F" if accessible.getState().contains(pyatspi.STATE_FOCUSABLE) else " "
+    relations = [f"{pyatspi.RELATION_VALUE_TO_NAME.get(r.getRelationType(), r.getRelationType())}"
+                 f" {r.getTarget(0).name!r}"
+                 for r in accessible.getRelationSet() if r.getNTargets()]
+    print(f"{'  ' * depth}[{focusable}] {accessible.getRoleName()} {accessible.name!r}"
+          + (f"  ({'; '.join(relations)})" if relations else ""))
+    for i in range(accessible.childCount):
+        child = accessible.getChildAtIndex(i)
+        if child is not None:
+            print_tree(child, pyatspi, depth + 1)
+
+
+def check_names(tree, pyatspi):
+    """Every control a player can reach says what it is."""
+    unnamed = [a.getRoleName() for a in walk(tree)
+               if a.getState().contains(pyatspi.STATE_FOCUSABLE)
+               and a.getState().contains(pyatspi.STATE_SHOWING) and not a.name.strip()]
+    if unnamed:
+        raise Failure(f"focusable controls without a name: {unnamed}")
+    shown = {"Canal": "1", "Vélocité": "64", "Octave": "C3"}
+    for selector in (a for a in walk(tree) if a.getRoleName() == "scroll bar"):
+        labels = relation_targets(selector, pyatspi, pyatspi.RELATION_LABELLED_BY)
+        if labels != [shown.get(selector.name)]:
+            raise Failure(f"the selector {selector.name!r} is labelled by {labels}")
+    combo = next(a for a in walk(tree) if a.getRoleName() == "combo box")
+    labels = relation_targets(combo, pyatspi, pyatspi.RELATION_LABELLED_BY)
+    if labels != ["Contrôleur"]:
+        raise Failure(f"the controller list is labelled by {labels}")
+
+
 def strip_letters(app):
     """The strip's labels, by key index (the last one made is key 0's)."""
     strip = next((a for a in walk(app) if a.name == "Clavier de l'ordinateur"), None)
@@ -67,16 +109,36 @@ def strip_letters(app):
     return texts[-1:] + texts[:-1] if len(texts) == 20 else None
 
 
-def run(session):
+def press(key):
+    """The screen reader's press action on a key."""
+    action = key.queryAction()
+    names = [action.getName(i).lower() for i in range(action.nActions)]
+    if "press" not in names:
+        raise Failure(f"{key.name} offers the actions {names}")
+    action.doAction(names.index("press"))
+
+
+def run(session, show_tree=False):
     import pyatspi  # after the bus address is set: it connects at import
     app = e2e.App(session, " 1")
     try:
         tree = wait_for("the program in the AT-SPI registry", lambda: application(pyatspi),
                         timeout=15)
-        keys = {a.name: a for a in walk(tree) if a.getRoleName() == "push button"
-                and a.name in KEY_NAMES}
-        if sorted(keys) != sorted(KEY_NAMES):
-            raise Failure(f"the screen reader lists the keys {sorted(keys)}")
+        if show_tree:
+            print_tree(tree, pyatspi)
+        panel = next(a for a in walk(tree) if a.name == "Clavier de piano")
+        in_order = [panel.getChildAtIndex(i) for i in range(panel.childCount)]
+        if [k.name for k in in_order] != KEY_NAMES:
+            raise Failure(f"the screen reader walks the keys {[k.name for k in in_order]}")
+        keys = {k.name: k for k in in_order}
+        check_names(tree, pyatspi)
+
+        # The first key a screen reader offers is the lowest, and plays it.
+        session.receiver.mark()
+        press(in_order[0])
+        wait_for("the first key at the recorder", lambda: len(session.receiver.received()) >= 2)
+        if session.receiver.received() != ["90 3C 40", "80 3C 00"]:
+            raise Failure(f"the first key sent {session.receiver.received()}")
 
         letters = wait_for("the letters", lambda: strip_letters(tree))
         if letters[:3] != ["Q", "Z", "S"]:
@@ -99,11 +161,7 @@ def run(session):
                  timeout=5)
 
         session.receiver.mark()
-        action = keys["Sol 3"].queryAction()
-        names = [action.getName(i).lower() for i in range(action.nActions)]
-        if "press" not in names:
-            raise Failure(f"Sol 3 offers the actions {names}")
-        action.doAction(names.index("press"))
+        press(keys["Sol 3"])
         wait_for("the pressed key at the recorder", lambda: len(session.receiver.received()) >= 2)
         if session.receiver.received() != ["90 43 40", "80 43 00"]:
             raise Failure(f"received {session.receiver.received()}")
@@ -118,7 +176,7 @@ def main():
         session.start()
         start_bus(session)
         begun = time.monotonic()
-        run(session)
+        run(session, "--tree" in sys.argv[2:])
         passed += 1
         print(f"PASS letters, a held key and a screen reader's press "
               f"({time.monotonic() - begun:.1f} s)")
