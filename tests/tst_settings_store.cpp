@@ -45,7 +45,7 @@ private slots:
     {
         {
             QtSettingsStore store;
-            output_setting::store(store, 3);
+            output_setting::store(store, 3, "Port 2");
         }
         QFile file(configFile());
         QVERIFY(file.open(QIODevice::ReadOnly));
@@ -76,7 +76,7 @@ private slots:
         blocker.close();
         QtSettingsStore store;
         QCOMPARE(int(output_setting::readAtStartup(store)), 0);
-        output_setting::store(store, 2);  // dropped, silently
+        output_setting::store(store, 2, "Port 1");  // dropped, silently
         QtSettingsStore again;
         QCOMPARE(int(output_setting::readAtStartup(again)), 0);
     }

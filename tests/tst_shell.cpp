@@ -78,6 +78,66 @@ private slots:
         QVERIFY(f.reporter.shown.empty());
     }
 
+    // The stored index follows the stored name when devices came or went
+    // ahead of the chosen one; with no name, or a name no device has, the
+    // index rules as it always did.
+    void startupFollowsTheChosenName_data()
+    {
+        QTest::addColumn<QStringList>("devices");
+        QTest::addColumn<QString>("index");
+        QTest::addColumn<QString>("name");  // "<none>": no name stored
+        QTest::addColumn<QString>("opened");
+        QTest::addColumn<QString>("after");
+        const QStringList three = {"Port 0", "Port 1", "Port 2"};
+        QTest::newRow("still where it was") << three << " 2" << "Port 1" << "open Port 1" << " 2";
+        QTest::newRow("a device removed ahead")
+            << QStringList{"Port 1", "Port 2"} << " 3" << "Port 2" << "open Port 2" << " 2";
+        QTest::newRow("a device added ahead")
+            << QStringList{"New", "Port 0", "Port 1"} << " 1" << "Port 0" << "open Port 0" << " 2";
+        QTest::newRow("its name nowhere: the index") << three << " 2" << "Gone" << "open Port 1" << " 2";
+        QTest::newRow("no name stored: the index")
+            << QStringList{"Port 1", "Port 2"} << " 2" << "<none>" << "open Port 2" << " 2";
+        QTest::newRow("the default device") << QStringList{"New", "Port 0"} << "0" << "Default"
+                                            << "open Default" << "0";
+    }
+
+    void startupFollowsTheChosenName()
+    {
+        QFETCH(QStringList, devices);
+        QFETCH(QString, index);
+        QFETCH(QString, name);
+        QFETCH(QString, opened);
+        QFETCH(QString, after);
+        WindowFixture f(false);
+        f.output.ports().names.clear();
+        for (const QString& device : devices)
+            f.output.ports().names.push_back(device.toStdString());
+        f.settings.values["Options/Sortie_Dev"] = index.toStdString();
+        if (name != "<none>")
+            f.settings.values["Options/Sortie_Nom"] = name.toStdString();
+        f.window->Load();
+        QCOMPARE(f.output.portLog.events, std::vector<std::string>{opened.toStdString()});
+        QCOMPARE(QString::fromStdString(f.settings.values["Options/Sortie_Dev"]), after);
+        QVERIFY(f.reporter.shown.empty());
+    }
+
+    void okStoresTheChosenName()
+    {
+        WindowFixture f;
+        whenOptionsShown(*f.window, [](Options& o) {
+            o.ComboMidiOut->setCurrentIndex(3);
+            o.OKButton->click();
+        });
+        f.window->Sortie_MIDI_Click();
+        QCOMPARE(QString::fromStdString(f.settings.values["Options/Sortie_Nom"]), QString("Port 2"));
+        whenOptionsShown(*f.window, [](Options& o) {
+            QTest::keyClicks(o.ComboMidiOut->lineEdit(), "x");
+            o.OKButton->click();
+        });
+        f.window->Sortie_MIDI_Click();
+        QCOMPARE(QString::fromStdString(f.settings.values["Options/Sortie_Nom"]), QString());
+    }
+
     void startupOutOfRangeFallsBack()
     {
         WindowFixture f(false);

@@ -106,6 +106,7 @@ void Options::OKButton_Click()
 {
     const int selected = m_typed ? -1 : ComboMidiOut->currentIndex();
     m_module.Index_Sortie = static_cast<std::int16_t>(selected);
-    output_setting::store(m_settings, m_module.Index_Sortie);
+    const QString name = selected >= 0 ? ComboMidiOut->itemText(selected) : QString();
+    output_setting::store(m_settings, m_module.Index_Sortie, name.toStdString());
     accept();
 }

@@ -1,11 +1,17 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
 
+class MidiOutput;
 class SettingsStore;
 
 // The stored output choice: section "Options", key "Sortie_Dev", the index
-// of the chosen entry of the device list as decimal text.
+// of the chosen entry of the device list as decimal text; beside it, key
+// "Sortie_Nom", the name that entry had, so that a device added or removed
+// ahead of it does not send the player's notes elsewhere.
 namespace output_setting {
 
 // The index to use at start-up. A missing key reads as "25", and exactly
@@ -13,7 +19,23 @@ namespace output_setting {
 // default device is used. " 25", written by a real choice, reads as 25.
 std::int16_t readAtStartup(SettingsStore& store);
 
-// Stores a choice: " 3" for 3, "-1" for -1.
-void store(SettingsStore& store, std::int16_t index);
+// Stores a choice: " 3" for 3, "-1" for -1, and the chosen entry's name
+// (empty when no entry was chosen).
+void store(SettingsStore& store, std::int16_t index, const std::string& name);
+
+// The stored name, if a choice stored one.
+std::optional<std::string> storedName(SettingsStore& store);
+
+// Where the chosen device is now, among `entries` (the device list, entry
+// 0 first): `index` while the entry there still has the stored name, or
+// when the name is nowhere (then the index rules, as it always did);
+// otherwise the entry that has the name, and that index is written back.
+std::int16_t follow(SettingsStore& store, std::int16_t index,
+                    const std::vector<std::string>& entries);
+
+// follow() over the output's list as it is now. Lists the devices only when
+// a name is stored; any failure of the output leaves `index` as it is.
+std::int16_t followChosenDevice(SettingsStore& store, std::int16_t index,
+                                MidiOutput& output) noexcept;
 
 }  // namespace output_setting

@@ -143,7 +143,9 @@ void Tessaline1::Load()
     En_Chargement = true;
     m_services.stacking.Devant(this);
     m_notes.Maj_Num_Notes();
-    m_services.module.Index_Sortie = output_setting::readAtStartup(m_services.settings);
+    m_services.module.Index_Sortie = output_setting::followChosenDevice(
+        m_services.settings, output_setting::readAtStartup(m_services.settings),
+        m_services.output);
     m_ui.Label5->setText("C3");
     m_notes.Note_Base = 60;
     m_ui.VScroll4->setSelectorValue(3);
