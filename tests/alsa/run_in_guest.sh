@@ -1,6 +1,6 @@
 #!/bin/sh
 # Runs the ALSA tests in the guest that has a real sequencer.
-#   run_in_guest.sh GUEST_TOOL PYTHON SOURCE_DIR BUILD_DIR unit|e2e
+#   run_in_guest.sh GUEST_TOOL PYTHON SOURCE_DIR BUILD_DIR unit|e2e|devices
 # The guest sees this machine's / read-only, but with /tmp and /run empty,
 # and the folder it is started in read-write. A checkout under /tmp or /run
 # is therefore staged first, the few files the tests need, under /var/tmp.
@@ -20,12 +20,17 @@ case "$src:$build" in
     src=$stage build=$stage/build ;;
 esac
 cd "$src"
-export ALSA_GUEST_MODULES=snd-virmidi
+# The sound card first: it is card 0, the one ALSA's default device plays.
+case $mode in
+  devices) export ALSA_GUEST_MODULES="snd-pcm snd-aloop snd-virmidi" ;;
+  *) export ALSA_GUEST_MODULES=snd-virmidi ;;
+esac
 lsan=$(printf '%s' "${LSAN_OPTIONS:-}" | sed "s|suppressions=[^:]*|suppressions=$src/tests/lsan.supp|")
 set -- env ASAN_OPTIONS="${ASAN_OPTIONS:-}" UBSAN_OPTIONS="${UBSAN_OPTIONS:-}" LSAN_OPTIONS="$lsan"
 status=0
 case $mode in
   unit) "$tool" "$@" "$build/tst_alsa_output" || status=$? ;;
   e2e) "$tool" "$@" "$python" "$src/tests/alsa/alsa_e2e.py" "$build" || status=$? ;;
+  devices) "$tool" "$@" "$python" "$src/tests/alsa/devices.py" "$build" || status=$? ;;
 esac
 exit $status

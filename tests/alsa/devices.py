@@ -1,0 +1,262 @@
+#!/usr/bin/env python3
+"""The program and the machine's own devices, in the ALSA guest: a real
+kernel sound card (snd-aloop, card 0: what is played to hw:Loopback,0 is
+captured from hw:Loopback,1) with no sound server at all, and USB-like MIDI
+ports (snd-virmidi, card 1) on a real sequencer.
+
+    case               what is checked
+    plays              the built-in synthesizer opens the card through ALSA's
+                       default device; a held C3 is captured at the pitch of
+                       a 261.63 Hz reference captured the same way (the
+                       guest's clock runs at its own pace), with no gap
+    removed, back      the card removed under a sounding note: removing it
+                       completes (the program let go of the card), the
+                       program runs on, the next key gives the one failure
+                       box; the card back, a key sounds again
+    busy               every subdevice held by another program: the one
+                       start-up message, not a hang
+    moved              "VirMIDI 1-1" chosen in the dialog, the program quit,
+                       "Midi Through" removed ahead of it: at the next start
+                       the notes still reach VirMIDI 1-1, byte for byte
+
+    alsa-guest devices.py BUILD_DIR    (ALSA_GUEST_MODULES="snd-pcm snd-aloop snd-virmidi")
+
+Every wait is bounded; times are generous, the guest is emulated.
+"""
+
+import array
+import math
+import os
+import subprocess
+import sys
+import time
+import wave
+
+sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "e2e"))
+import e2e  # noqa: E402
+from e2e import Failure, wait_for  # noqa: E402
+from alsa_e2e import RawDevice  # noqa: E402
+
+RATE = 48000
+CAPTURE = "plughw:Loopback,1,0"   # what the default device (dmix on card 0) plays
+REFERENCE_HZ = 261.63
+C3_KEY = "38"
+
+
+class Capture:
+    """Records the card's capture side to a file until stopped."""
+
+    def __init__(self, session, name):
+        self.path = os.path.join(session.tmp, name + ".wav")
+        self.proc = subprocess.Popen(
+            ["arecord", "-q", "-D", CAPTURE, "-f", "S16_LE", "-r", str(RATE), "-c", "2",
+             self.path], stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+        time.sleep(1.0)
+        if self.proc.poll() is not None:
+            raise Failure(f"arecord did not start: {self.proc.stderr.read().decode()}")
+
+    def stop(self):
+        """The left channel."""
+        self.proc.terminate()
+        self.proc.wait(20)
+        samples = array.array("h")
+        with wave.open(self.path) as recording:
+            samples.frombytes(recording.readframes(recording.getnframes()))
+        return samples[0::2]
+
+
+def strongest(samples, start, low=200, high=330):
+    """The strongest frequency between low and high Hz, to 0.25 Hz, over a
+    quarter second from `start`."""
+    window = samples[start:start + RATE // 4]
+
+    def power(hz):
+        k = 2 * math.cos(2 * math.pi * hz / RATE)
+        s1 = s2 = 0.0
+        for v in window:
+            s1, s2 = v + k * s1 - s2, s1
+        return s1 * s1 + s2 * s2 - k * s1 * s2
+    coarse = max(range(low, high + 1), key=power)
+    return max((coarse + i / 4 for i in range(-4, 5)), key=power)
+
+
+def onset(samples, level=300):
+    return next((i for i, v in enumerate(samples) if abs(v) > level), None)
+
+
+def reference_pitch(session):
+    """A 261.63 Hz tone played through the default device and captured: how
+    this guest's clock measures that pitch."""
+    path = os.path.join(session.tmp, "reference.wav")
+    with wave.open(path, "wb") as tone:
+        tone.setnchannels(2)
+        tone.setsampwidth(2)
+        tone.setframerate(RATE)
+        frames = array.array("h")
+        for i in range(RATE):
+            v = int(8000 * math.sin(2 * math.pi * REFERENCE_HZ * i / RATE))
+            frames.extend((v, v))
+        tone.writeframes(frames.tobytes())
+    capture = Capture(session, "reference-capture")
+    subprocess.run(["aplay", "-q", "-D", "default", path], check=True, timeout=60)
+    left = capture.stop()
+    start = onset(left)
+    if start is None:
+        raise Failure("the reference tone was not captured")
+    return strongest(left, start + RATE // 10)
+
+
+def gaps(samples, start, end):
+    run, found = 0, []
+    for i in range(start, end):
+        if samples[i] == 0:
+            run += 1
+        else:
+            if run >= 16:
+                found.append(f"{run} samples at {(i - run - start) * 1000 // RATE} ms")
+            run = 0
+    return found
+
+
+def plays(session):
+    reference = reference_pitch(session)
+    app = e2e.App(session, None)
+    try:
+        capture = Capture(session, "held")
+        app.xdotool("keydown", C3_KEY)
+        time.sleep(1.5)
+        app.xdotool("keyup", C3_KEY)
+        time.sleep(0.5)
+        left = capture.stop()
+    finally:
+        app.stop()
+    start = onset(left)
+    if start is None:
+        raise Failure("nothing was captured from the card")
+    held = gaps(left, start + RATE // 50, min(len(left), start + int(1.2 * RATE)))
+    if held:
+        raise Failure(f"{len(held)} stretches of silence while the key was held: {held[:6]}")
+    heard = strongest(left, start + RATE // 10)
+    if abs(heard / reference - 1) > 0.015:
+        raise Failure(f"C3 captured at {heard} Hz, the 261.63 Hz reference at {reference} Hz")
+    return f"C3 at {heard / reference * REFERENCE_HZ:.1f} Hz against the reference, no gap"
+
+
+def removed_and_back(session):
+    app = e2e.App(session, None)
+    try:
+        app.xdotool("keydown", C3_KEY)
+        time.sleep(1.0)
+        removal = subprocess.Popen(["rmmod", "-f", "snd_aloop"], stdout=subprocess.PIPE,
+                                   stderr=subprocess.STDOUT)
+        try:
+            removal.wait(20)
+        except subprocess.TimeoutExpired:
+            raise Failure("removing the card still waits after 20 s: the program holds it")
+        if removal.returncode != 0:
+            raise Failure(f"rmmod failed: {removal.stdout.read().decode()}")
+        marks = app.keys_play_count()
+        app.xdotool("keyup", C3_KEY)
+        wait_for("the failure box", lambda: app.active_box(200), timeout=30)
+        app.xdotool("key", "Return")
+        app.wait_keys_play(marks)
+
+        subprocess.run(["insmod", "/run/modules/snd-aloop.ko"], check=True, timeout=30)
+        wait_for("the card back", lambda: os.path.exists("/proc/asound/Loopback"), timeout=20)
+        capture = Capture(session, "back")
+
+        def strike():
+            app.xdotool("key", C3_KEY)
+            time.sleep(1.0)
+            if app.active_box(200):
+                raise Failure("a second failure box")
+            return True
+        # The outputs are tried again a few seconds after a failure.
+        deadline = time.monotonic() + 30
+        while True:
+            strike()
+            left = capture.stop()
+            if onset(left) is not None:
+                break
+            if time.monotonic() > deadline:
+                raise Failure("nothing was captured after the card came back")
+            capture = Capture(session, "back")
+        return "let go at once, one box, plays again once back"
+    finally:
+        app.stop()
+
+
+def busy(session):
+    holders = [subprocess.Popen(["aplay", "-q", "-D", f"hw:Loopback,0,{sub}", "-f", "S16_LE",
+                                 "-r", str(RATE), "-c", "2", "-t", "raw", "/dev/zero"],
+                                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+               for sub in range(8)]
+    try:
+        time.sleep(1.0)
+        if any(h.poll() is not None for h in holders):
+            raise Failure("could not hold every subdevice of the card")
+        begun = time.monotonic()
+        app = e2e.App(session, None, first="box")
+        try:
+            return f"the start-up message after {time.monotonic() - begun:.1f} s"
+        finally:
+            app.xdotool("key", "Return")
+            app.stop()
+    finally:
+        for holder in holders:
+            holder.terminate()
+            holder.wait(10)
+
+
+def moved(session):
+    # Entries: the synthesizer, Midi Through, then VirMIDI 1-0 ... 1-3.
+    app = e2e.App(session, " 2")
+    try:
+        for action in ["menu 1", "dialog", "keys Tab Tab Down shift+Tab shift+Tab space",
+                       "main"]:
+            e2e.step(app, session, action)
+    finally:
+        app.stop()
+    stored = app.stored()
+    if 'Sortie_Dev=" 3"' not in stored or "VirMIDI 1-1" not in stored:
+        raise Failure(f"the choice was stored as {stored!r}")
+
+    subprocess.run(["rmmod", "snd_seq_dummy"], check=True, timeout=30)
+    device = RawDevice("/dev/snd/midiC1D1")
+    again = e2e.App(session, None, config=app.config)
+    try:
+        again.xdotool("key", C3_KEY)
+        wait_for("6 bytes at VirMIDI 1-1", lambda: len(device.bytes) >= 6, timeout=30)
+        time.sleep(0.5)
+    finally:
+        device.close()
+        again.stop()
+    got = " ".join(f"{b:02X}" for b in device.bytes)
+    if got != "90 3C 40 80 3C 00":
+        raise Failure(f"VirMIDI 1-1 received {got}")
+    if 'Sortie_Dev=" 2"' not in again.stored():
+        raise Failure(f"the index was not written back: {again.stored()!r}")
+    return "the notes followed VirMIDI 1-1 from entry 3 to entry 2"
+
+
+def main():
+    build = os.path.abspath(sys.argv[1])
+    session = e2e.Session(build, with_jack=False)
+    try:
+        session.start()
+        session.env.pop("TESSALINE_AUDIO", None)
+        return e2e.run_cases([
+            ("plays", lambda: plays(session)),
+            ("removed, back", lambda: removed_and_back(session)),
+            ("busy", lambda: busy(session)),
+            ("moved", lambda: moved(session)),
+        ])
+    except Failure as failure:
+        print(f"FAIL setting up: {failure}")
+        return 1
+    finally:
+        session.stop()
+
+
+if __name__ == "__main__":
+    sys.exit(main())
