@@ -1,12 +1,14 @@
 #!/usr/bin/env python3
 """The built-in synthesizer on each audio stack, side by side in one run:
 which output opens, the latency its server grants, the time from a Note On
-to its first non-silent samples handed to the server (PipeWire and
-PulseAudio, whose streams render through the synthesizer's own call), and
-the program's start-up to its window shown. Each stack is started with a private
-XDG_RUNTIME_DIR, as the end-to-end audio test does.
+to its first non-silent samples handed to the server (timed in the output's
+own callback), the program's start-up to its window shown, and what the
+program costs at rest (sound ready, nothing playing) beside the floor: a
+bare client of the same server playing silence (jack_silence, pw-play,
+paplay). Each stack is started with a private XDG_RUNTIME_DIR, as the
+end-to-end audio test does.
 
-    audio_stacks.py BUILD_DIR [--starts N]
+    audio_stacks.py BUILD_DIR [--starts N] [--idle S]
 """
 
 import argparse
@@ -16,10 +18,12 @@ import statistics
 import subprocess
 import sys
 import time
+import wave
 
 sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "tests", "e2e"))
 import audio_stacks  # noqa: E402
 import e2e  # noqa: E402
+from key_to_sound import idle_cost  # noqa: E402
 
 
 def start_up(session, build, runs):
@@ -39,8 +43,37 @@ def start_up(session, build, runs):
     return statistics.median(times)
 
 
-def measure(build, stack, runs):
-    session = e2e.Session(build, with_jack=(stack == "jack"))
+def at_rest(session, build, stack, seconds):
+    """Percent of one core and wake-ups per second of the program at rest,
+    and of the floor."""
+    env = dict(session.env, XDG_CONFIG_HOME=os.path.join(session.tmp, "rest"))
+    program = e2e.Process("tessaline", [os.path.join(build, "tessaline")], env)
+    try:
+        e2e.wait_for("the window shown", lambda: any(
+            "fenêtre affichée" in l for l in program.snapshot()), timeout=20)
+        time.sleep(3)
+        ours = idle_cost(program.proc.pid, seconds)
+    finally:
+        program.stop()
+    silence = os.path.join(session.tmp, "silence.wav")
+    with wave.open(silence, "wb") as f:
+        f.setnchannels(2)
+        f.setsampwidth(2)
+        f.setframerate(48000)
+        f.writeframes(bytes(4 * 48000 * int(seconds + 10)))
+    argv = {"jack": [os.path.join(build, "jack_silence"), "floor"],
+            "pipewire": ["pw-play", "--latency=256", silence],
+            "pulseaudio": ["paplay", "--latency-msec=10", silence]}[stack]
+    floor = e2e.Process("floor", argv, session.env)
+    try:
+        time.sleep(2)
+        return ours, idle_cost(floor.proc.pid, seconds)
+    finally:
+        floor.stop()
+
+
+def measure(build, stack, runs, idle):
+    session = e2e.Session(build, with_jack=(stack == "jack"), realtime=True)
     try:
         session.start()
         if stack == "pulseaudio":
@@ -70,7 +103,8 @@ def measure(build, stack, runs):
         heard = (f"{fields['note_to_sound_median_ms']} ms (95th pct. "
                  f"{fields['note_to_sound_p95_ms']} ms)" if "note_to_sound_median_ms" in fields
                  else "not measurable in process")
-        return fields.get("output", "?"), granted, heard, start_up(session, build, runs)
+        return (fields.get("output", "?"), granted, heard, start_up(session, build, runs),
+                at_rest(session, build, stack, idle))
     finally:
         session.stop()
 
@@ -79,14 +113,18 @@ def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("build")
     parser.add_argument("--starts", type=int, default=5)
+    parser.add_argument("--idle", type=float, default=20)
     args = parser.parse_args()
     build = os.path.abspath(args.build)
     print("| stack | output | granted latency | Note On → first sound handed over, median "
-          "| start-up to window, median |")
-    print("|---|---|---|---|---|")
+          "| start-up to window, median | at rest: CPU, wake-ups/s | floor: CPU, wake-ups/s |")
+    print("|---|---|---|---|---|---|---|")
     for stack in ("jack", "pipewire", "pulseaudio"):
-        output, granted, heard, started = measure(build, stack, args.starts)
-        print(f"| {stack} | {output} | {granted} | {heard} | {started:.0f} ms |", flush=True)
+        output, granted, heard, started, (ours, floor) = measure(build, stack, args.starts,
+                                                                 args.idle)
+        print(f"| {stack} | {output} | {granted} | {heard} | {started:.0f} ms "
+              f"| {ours[0]:.2f} %, {ours[1]:.0f} | {floor[0]:.2f} %, {floor[1]:.0f} |",
+              flush=True)
     return 0
 
 

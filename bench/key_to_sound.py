@@ -1,29 +1,38 @@
 #!/usr/bin/env python3
 """A key press to its sound, and what the program costs at rest: Tessaline's
-built-in synthesizer against VMPK playing its own FluidSynth, on one JACK
-server (dummy driver, 48 kHz, 128-frame periods, realtime), same SoundFont,
-both at velocity 64; start-up against a bare reference window.
+built-in synthesizer against VMPK playing its own FluidSynth on the same
+server, the same SoundFont (TimGM6mb), note (C3), velocity (64) and gain
+(0.9); start-up against a bare reference window.
 
 Real key presses go through XTest to Xvfb (openbox managing the windows), on
-a US layout; a JACK client listening to the player's audio ports stamps the
-first sample above -60 dBFS on JACK's own clock, which is checked against
-the clock the key presses are stamped with. The players take turns, a few
-rounds each, and the figures are pooled.
+a US layout; a JACK client listening to the player's audio ports stamps,
+on JACK's own clock (checked against the clock the key presses are stamped
+with), the note's start (first sample above -100 dBFS) and the first sample
+above -60 dBFS. How soon a note passes -60 dBFS is its sample's own attack:
+C3 in TimGM6mb at velocity 64 takes 2.25 ms, whoever plays it. The players
+take turns, a few rounds each, and the figures are pooled.
 
 Per round and player:
-- key press -> first sound, a number of presses, each struck into silence at
-  a random point of JACK's cycle;
+- key press -> sound, a number of presses, each struck into silence at a
+  random point of the server's cycle;
 - idle: CPU time of all the player's threads, and their wake-ups, over 20 s
-  once the last note's tail has died away (sound ready, nothing playing);
-- the first note after 30 s of silence;
-- start-up: from starting the process to its window active with the
-  keyboard, the bare reference window (bench/key_reference.cpp) measured the
-  same way.
+  once the last note's tail has died away (sound ready, nothing playing),
+  beside the floor: a bare client of the same server playing silence;
+- the first note after 30 s of silence.
+Then, on JACK:
+- each stage of a press in the program (build/key_stages: the same window
+  and synthesizer, stamping each stage), from the key sent to the sound;
+- start-up, from starting the process to its window on screen and to the
+  window active with the keyboard, against the bare reference window
+  (bench/key_reference.cpp) measured the same way.
 
-    key_to_sound.py BUILD_DIR [--rounds N] [--presses N] [--idle S]
+    key_to_sound.py BUILD_DIR [--stack jack|pipewire] [--rounds N] [--presses N]
+                    [--idle S] [--starts N]
 
-VMPK (Debian package vmpk) is a peer to measure against: scripts/install-deps
---bench installs it.
+On JACK: the dummy driver, 48 kHz, 128-frame periods, realtime. On PipeWire:
+PipeWire + WirePlumber with a null sink, the program on its own PipeWire
+stream, VMPK and the listener through PipeWire's JACK (pw-jack). VMPK and
+pw-jack are peers to measure against: scripts/install-deps --bench.
 """
 
 import argparse
@@ -32,44 +41,70 @@ import random
 import statistics
 import sys
 import time
+import wave
 
 sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "tests", "e2e"))
+import audio_stacks  # noqa: E402
 import e2e  # noqa: E402
 from key_latency import XTest, jack_clock, percentile  # noqa: E402
 
 SOUNDFONT = "/usr/share/sounds/sf2/TimGM6mb.sf2"
 C3_PLACE = 38   # Tessaline's C3 (MIDI 60), the "A" place
 VMPK_KEY = 52   # VMPK's first key on a US layout ("Z"), C3 (MIDI 60) at base octave 4
+SILENCE = "silence.wav"
 
 
 class Player:
-    def __init__(self, session, name):
-        self.session, self.name = session, name
+    title, key, through_jack = "", C3_PLACE, False
+
+    def __init__(self, session, name, stack="jack"):
+        self.session, self.name, self.stack = session, name, stack
         self.proc = None
 
-    def start(self):
+    def argv(self):
         raise NotImplementedError
+
+    def env(self):
+        return self.session.env
+
+    def start(self):
+        argv = self.argv()
+        if self.stack == "pipewire" and self.through_jack:
+            argv = ["pw-jack", *argv]
+        self.proc = e2e.Process(self.name, argv, self.env())
 
     def stop(self):
         if self.proc:
             self.proc.stop()
 
+    def ports(self):
+        return [p for p in self.session.jack_ports() if p.startswith(self.ports_prefix)][:2]
+
 
 class Tessaline(Player):
-    title, ports_prefix, key = "Tessaline", "Tessaline-synth:", C3_PLACE
+    title, through_jack = "Tessaline", False
+    binary = "tessaline"
 
-    def start(self):
+    @property
+    def ports_prefix(self):
+        return "Tessaline-synth:" if self.stack == "jack" else "Tessaline/"
+
+    def env(self):
         config = os.path.join(self.session.tmp, f"tessaline-{time.monotonic_ns()}")
-        env = dict(self.session.env, XDG_CONFIG_HOME=config)
-        env.pop("TESSALINE_AUDIO", None)
-        self.proc = e2e.Process("tessaline", [os.path.join(self.session.build, "tessaline")],
-                                env)
+        return dict(self.session.env, XDG_CONFIG_HOME=config)
+
+    def argv(self):
+        return [os.path.join(self.session.build, self.binary)]
+
+
+class Stages(Tessaline):
+    binary = "key_stages"
 
 
 class Vmpk(Player):
-    title, ports_prefix, key = "Virtual MIDI Piano Keyboard", "fluidsynth:", VMPK_KEY
+    title, key, through_jack, ports_prefix = "Virtual MIDI Piano Keyboard", VMPK_KEY, True, "fluidsynth:"
 
-    def start(self):
+    def env(self):
         config = os.path.join(self.session.tmp, f"vmpk-{time.monotonic_ns()}")
         os.makedirs(os.path.join(config, "vmpk.sourceforge.net"))
         with open(os.path.join(config, "vmpk.sourceforge.net", "VMPK.conf"), "w") as f:
@@ -79,15 +114,27 @@ class Vmpk(Player):
                     "[Connections]\nOutputDriver=FluidSynth\nOutPort=FluidSynth\n"
                     f"[FluidSynth]\nAudioDriver=jack\nGain=0.9\n"
                     f"InstrumentsDefinition={SOUNDFONT}\n")
-        self.proc = e2e.Process("vmpk", ["vmpk"], dict(self.session.env, XDG_CONFIG_HOME=config))
+        return dict(self.session.env, XDG_CONFIG_HOME=config)
+
+    def argv(self):
+        return ["vmpk"]
 
 
 class Reference(Player):
     title = "Reference"
 
-    def start(self):
-        self.proc = e2e.Process("reference", [os.path.join(self.session.build, "key_reference"),
-                                              "receiver:in"], self.session.env)
+    def argv(self):
+        return [os.path.join(self.session.build, "key_reference"), "receiver:in"]
+
+
+class Floor(Player):
+    """A bare client of the server playing silence: what any player costs
+    at rest there."""
+
+    def argv(self):
+        if self.stack == "jack":
+            return [os.path.join(self.session.build, "jack_silence"), "floor"]
+        return ["pw-play", "--latency=256", os.path.join(self.session.tmp, SILENCE)]
 
 
 def focused_window(session, player):
@@ -121,12 +168,13 @@ def start_up(session, player):
 
 
 class Listener(e2e.Process):
-    def __init__(self, session, ports):
-        super().__init__("onset", [os.path.join(session.build, "jack_onset_listener"),
-                                   f"onset-{time.monotonic_ns() % 100000}", *ports], session.env)
+    def __init__(self, session, ports, stack):
+        argv = [os.path.join(session.build, "jack_onset_listener"),
+                f"onset-{time.monotonic_ns() % 100000}", *ports]
+        super().__init__("onset", ["pw-jack", *argv] if stack == "pipewire" else argv,
+                         session.env)
         e2e.wait_for("the onset listener", lambda: "ready" in self.snapshot()
                      or (not self.running() and _raise(f"listener: {self.snapshot()}")))
-        self.mark = len(self.snapshot())
 
     def onsets_since(self, mark):
         """(start, heard) on JACK's clock in microseconds, for each sound."""
@@ -134,7 +182,7 @@ class Listener(e2e.Process):
                 if f[0] == "onset"]
 
     def wait_quiet(self, timeout=10.0):
-        """Until the last sound has died away below -60 dBFS."""
+        """Until the last sound has died away below -100 dBFS."""
         def quiet():
             lines = [line for line in self.snapshot() if line.split()[0] in ("onset", "quiet")]
             return not lines or lines[-1].startswith("quiet")
@@ -146,13 +194,16 @@ def _raise(text):
 
 
 def strike(xtest, listener, key, clock, hold=0.08):
-    """One key press into silence; its latencies in ms to the note's start
-    and to its first sample above -60 dBFS, or None when nothing was heard
-    within half a second."""
+    """One key press into silence: its latencies in ms to the note's start
+    and to its first sample above -60 dBFS (None when nothing was heard
+    within half a second), and when it was sent (CLOCK_MONOTONIC ns)."""
     listener.wait_quiet()
-    time.sleep(random.uniform(0.05, 0.0527))  # any point of JACK's 2.67 ms cycle
+    time.sleep(random.uniform(0.05, 0.0553))  # any point of a 5.3 ms cycle
     mark = len(listener.snapshot())
+    monotonic = time.clock_gettime_ns(time.CLOCK_MONOTONIC)
     sent = xtest.key(key, True, clock)
+    # The listener's clock, to CLOCK_MONOTONIC, near this press.
+    offset = monotonic - time.clock_gettime_ns(clock) if clock != time.CLOCK_MONOTONIC else 0
     try:
         onset = e2e.wait_for("the sound", lambda: listener.onsets_since(mark),
                              timeout=0.5, interval=0.002)[0]
@@ -160,7 +211,10 @@ def strike(xtest, listener, key, clock, hold=0.08):
         onset = None
     time.sleep(hold)
     xtest.key(key, False, clock)
-    return None if onset is None else tuple((t * 1000 - sent) / 1e6 for t in onset)
+    if onset is None:
+        return None, sent + offset
+    return tuple((t * 1000 - sent) / 1e6 for t in onset), sent + offset, \
+        tuple(t * 1000 + offset for t in onset)
 
 
 def threads_cpu(pid):
@@ -180,6 +234,7 @@ def threads_cpu(pid):
 
 
 def idle_cost(pid, seconds):
+    """Percent of one core and wake-ups per second, over `seconds`."""
     cpu0, sw0 = threads_cpu(pid)
     t0 = time.monotonic()
     time.sleep(seconds)
@@ -188,98 +243,168 @@ def idle_cost(pid, seconds):
     return 100 * (cpu1 - cpu0) / 1e9 / elapsed, (sw1 - sw0) / elapsed
 
 
-def round_of(session, xtest, clock, player, presses, idle_s, results):
-    startup = start_up(session, player)
+def round_of(session, xtest, clock, player, args, results):
+    r = results.setdefault(player.name, {"start": [], "press": [], "missed": 0, "cpu": [],
+                                         "wakeups": [], "after": []})
+    start_up(session, player)
     try:
-        ports = e2e.wait_for(f"{player.name}'s audio ports", lambda: [
-            p for p in session.jack_ports() if p.startswith(player.ports_prefix)], timeout=10)
-        listener = Listener(session, ports[:2])
+        ports = e2e.wait_for(f"{player.name}'s audio ports", player.ports, timeout=10)
+        listener = Listener(session, ports, player.stack)
         session.processes.append(listener)
         try:
             time.sleep(0.3)
             # Strike until heard: from then on the window has the keyboard.
             e2e.wait_for(f"{player.name}'s first note",
-                         lambda: strike(xtest, listener, player.key, clock) is not None,
+                         lambda: strike(xtest, listener, player.key, clock)[0] is not None,
                          timeout=15, interval=0.1)
-            started, heard, missed = [], [], 0
-            for _ in range(presses):
-                latency = strike(xtest, listener, player.key, clock)
+            for _ in range(args.presses):
+                latency = strike(xtest, listener, player.key, clock)[0]
                 if latency is None:
-                    missed += 1
+                    r["missed"] += 1
                 else:
-                    started.append(latency[0])
-                    heard.append(latency[1])
+                    r["start"].append(latency[0])
+                    r["press"].append(latency[1])
             listener.wait_quiet()
             time.sleep(2)  # the effects' tails, below the listener's threshold
-            cpu, wakeups = idle_cost(player.proc.proc.pid, idle_s)
-            time.sleep(max(0.0, 30 - idle_s - 2))
-            after_silence = strike(xtest, listener, player.key, clock)
+            cpu, wakeups = idle_cost(player.proc.proc.pid, args.idle)
+            time.sleep(max(0.0, 30 - args.idle - 2))
+            after = strike(xtest, listener, player.key, clock)[0]
         finally:
             listener.stop()
             session.processes.remove(listener)
     finally:
         player.stop()
-    r = results.setdefault(player.name, {"start": [], "press": [], "missed": 0, "cpu": [],
-                                         "wakeups": [], "after": [], "startup": []})
-    r["start"] += started
-    r["press"] += heard
-    r["missed"] += missed
     r["cpu"].append(cpu)
     r["wakeups"].append(wakeups)
-    r["after"].append(after_silence)
-    r["startup"].append(startup)
+    r["after"].append(after)
+
+
+def floor_of(session, stack, seconds):
+    floor = Floor(session, "floor", stack)
+    floor.start()
+    try:
+        time.sleep(2)
+        return idle_cost(floor.proc.proc.pid, seconds)
+    finally:
+        floor.stop()
+
+
+def stages(session, xtest, clock, presses):
+    """Each stage of a press in the program, in ms from the key sent."""
+    player = Stages(session, "stages")
+    start_up(session, player)
+    rows = []
+    try:
+        listener = Listener(session, e2e.wait_for("the ports", player.ports), "jack")
+        session.processes.append(listener)
+        try:
+            e2e.wait_for("a first note", lambda: strike(xtest, listener, player.key,
+                                                        clock)[0] is not None, timeout=15)
+            for _ in range(presses):
+                time.sleep(0.3)
+                mark = len(player.proc.snapshot())
+                struck = strike(xtest, listener, player.key, clock)
+                if struck[0] is None:
+                    continue
+                _, sent, (started, heard) = struck
+                line = e2e.wait_for("the stages", lambda: [
+                    l for l in player.proc.snapshot()[mark:] if l.startswith("stages ")],
+                    timeout=2)[0]
+                x_ms, qt, note_on, render, sound = (int(v) for v in line.split()[1:])
+                rows.append([(x_ms * 1e6 - sent) / 1e6] +
+                            [(t - sent) / 1e6 for t in (qt, note_on, render, sound, started,
+                                                       heard)])
+        finally:
+            listener.stop()
+            session.processes.remove(listener)
+    finally:
+        player.stop()
+    return rows
 
 
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("build")
+    parser.add_argument("--stack", choices=("jack", "pipewire"), default="jack")
     parser.add_argument("--rounds", type=int, default=3)
     parser.add_argument("--presses", type=int, default=40)
     parser.add_argument("--idle", type=float, default=20)
-    parser.add_argument("--starts", type=int, default=5)
+    parser.add_argument("--starts", type=int, default=10)
     args = parser.parse_args()
     build = os.path.abspath(args.build)
-    session = e2e.Session(build, realtime=True)
-    results = {}
-    startups = {"Tessaline": [], "reference": []}
+    jack = args.stack == "jack"
+    session = e2e.Session(build, with_jack=jack, realtime=True)
+    results, floors, startups, stage_rows = {}, [], {"Tessaline": [], "reference": []}, []
     try:
         session.start()
+        session.env.pop("TESSALINE_AUDIO", None)
+        if not jack:
+            audio_stacks.start_pipewire(session)
+            with wave.open(os.path.join(session.tmp, SILENCE), "wb") as silence:
+                silence.setnchannels(2)
+                silence.setsampwidth(2)
+                silence.setframerate(48000)
+                silence.writeframes(bytes(4 * 48000 * 60))
+            session.jack_ports = lambda: session.run(["pw-jack", "jack_lsp"]).split("\n")
         session.layout("us")
-        probe = Listener(session, [])
+        probe = Listener(session, [], args.stack)
         clock, clock_name = jack_clock(probe)
         probe.stop()
         xtest = XTest(session.env["DISPLAY"])
-        players = [Tessaline(session, "Tessaline"), Vmpk(session, "VMPK + FluidSynth")]
+        players = [Tessaline(session, "Tessaline", args.stack),
+                   Vmpk(session, "VMPK + FluidSynth", args.stack)]
         for _ in range(args.rounds):
             for player in players:
-                round_of(session, xtest, clock, player, args.presses, args.idle, results)
-        # Start-up against the bare window, taking turns.
-        for _ in range(args.starts):
-            for player in (Tessaline(session, "Tessaline"), Reference(session, "reference")):
-                startups[player.name].append(start_up(session, player))
-                player.stop()
+                round_of(session, xtest, clock, player, args, results)
+            floors.append(floor_of(session, args.stack, args.idle))
+        if jack:
+            stage_rows = stages(session, xtest, clock, args.presses)
+            for _ in range(args.starts):
+                for player in (Tessaline(session, "Tessaline"), Reference(session, "reference")):
+                    startups[player.name].append(start_up(session, player))
+                    player.stop()
     finally:
         session.stop()
 
-    print(f"JACK dummy 48 kHz, 128-frame periods (2.67 ms), realtime; JACK's clock is "
-          f"{clock_name}; {args.rounds} rounds of {args.presses} presses each\n")
-    print("| | key → first sound (-60 dBFS), median | 95th pct. | max "
-          "| key → note's start (-100 dBFS), median | 95th pct. | missed "
-          "| idle CPU, % of one core | wake-ups/s | first note after 30 s silence (-60 dBFS) |")
-    print("|---|---|---|---|---|---|---|---|---|---|")
+    server = ("JACK dummy 48 kHz, 128-frame periods (2.67 ms), realtime" if jack else
+              "PipeWire + WirePlumber, null sink, quantum 256 frames (5.33 ms)")
+    print(f"{server}; the listener's clock is {clock_name}; {args.rounds} rounds of "
+          f"{args.presses} presses each\n")
+    print("| | key → first sound (-60 dBFS), median | 95th pct. | key → note's start "
+          "(-100 dBFS), median | 95th pct. | missed | idle CPU, % of one core | wake-ups/s "
+          "| first note after 30 s silence (-60 dBFS) |")
+    print("|---|---|---|---|---|---|---|---|---|")
     for name, r in results.items():
         press, start = r["press"], r["start"]
         after = ", ".join("—" if a is None else f"{a[1]:.2f}" for a in r["after"])
         print(f"| {name} | {statistics.median(press):.2f} ms | {percentile(press, 95):.2f} ms | "
-              f"{max(press):.2f} ms | {statistics.median(start):.2f} ms | "
-              f"{percentile(start, 95):.2f} ms | {r['missed']} | "
-              f"{' / '.join(f'{c:.2f}' for c in r['cpu'])} | "
+              f"{statistics.median(start):.2f} ms | {percentile(start, 95):.2f} ms | "
+              f"{r['missed']} | {' / '.join(f'{c:.2f}' for c in r['cpu'])} | "
               f"{' / '.join(f'{w:.0f}' for w in r['wakeups'])} | {after} ms |")
-    print("\n| start-up to the window with the keyboard | median | min | max |")
-    print("|---|---|---|---|")
-    for name, times in startups.items():
-        print(f"| {name} | {statistics.median(times):.0f} ms | {min(times):.0f} ms | "
-              f"{max(times):.0f} ms |")
+    print(f"| floor: a bare client playing silence | | | | | | "
+          f"{' / '.join(f'{c:.2f}' for c, _ in floors)} | "
+          f"{' / '.join(f'{w:.0f}' for _, w in floors)} | |")
+    if stage_rows:
+        names = ["X event's time stamp (1 ms steps)", "Qt's key event to the window",
+                 "Note On handed to the synthesizer", "the synthesizer's next render begins",
+                 "first non-silent samples handed to JACK", "note's start at the listener",
+                 "first sample above -60 dBFS at the listener"]
+        print(f"\nEach stage of a press, ms from the key sent through XTest "
+              f"({len(stage_rows)} presses)\n")
+        print("| stage | median | 95th pct. |")
+        print("|---|---|---|")
+        for i, name in enumerate(names):
+            column = [row[i] for row in stage_rows]
+            print(f"| {name} | {statistics.median(column):.2f} | {percentile(column, 95):.2f} |")
+    if jack:
+        print("\n| start-up | window on screen, median | ready to play, median | "
+              "window on screen, min–max |")
+        print("|---|---|---|---|")
+        for name, times in startups.items():
+            shown = [t[0] for t in times]
+            print(f"| {name} | {statistics.median(shown):.0f} ms | "
+                  f"{statistics.median(t[1] for t in times):.0f} ms | "
+                  f"{min(shown):.0f}–{max(shown):.0f} ms |")
     return 0
 
 

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <sys/resource.h>
 #include <unistd.h>
 
 namespace {
@@ -94,6 +95,9 @@ void JackServerWatch::setAside(jack_client_t* dead)
 
 void JackServerWatch::run()
 {
+    // Listing a server's ports first touches all of its shared port table;
+    // at start-up that work yields to the window's.
+    setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), 10);
     std::unique_lock lock(m_mutex);
     connect(lock);
     m_firstAttemptDone = true;

@@ -34,10 +34,9 @@ import wave
 
 sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "e2e"))
 import e2e  # noqa: E402
-from e2e import Failure, wait_for  # noqa: E402
 from alsa_e2e import RawDevice  # noqa: E402
-
-RATE = 48000
+from e2e import Failure, wait_for  # noqa: E402
+from sound import RATE, onset, silent_stretches, strongest  # noqa: E402
 CAPTURE = "plughw:Loopback,1,0"   # what the default device (dmix on card 0) plays
 REFERENCE_HZ = 261.63
 C3_KEY = "38"
@@ -56,32 +55,13 @@ class Capture:
             raise Failure(f"arecord did not start: {self.proc.stderr.read().decode()}")
 
     def stop(self):
-        """The left channel."""
+        """The left and right channels."""
         self.proc.terminate()
         self.proc.wait(20)
         samples = array.array("h")
         with wave.open(self.path) as recording:
             samples.frombytes(recording.readframes(recording.getnframes()))
-        return samples[0::2]
-
-
-def strongest(samples, start, low=200, high=330):
-    """The strongest frequency between low and high Hz, to 0.25 Hz, over a
-    quarter second from `start`."""
-    window = samples[start:start + RATE // 4]
-
-    def power(hz):
-        k = 2 * math.cos(2 * math.pi * hz / RATE)
-        s1 = s2 = 0.0
-        for v in window:
-            s1, s2 = v + k * s1 - s2, s1
-        return s1 * s1 + s2 * s2 - k * s1 * s2
-    coarse = max(range(low, high + 1), key=power)
-    return max((coarse + i / 4 for i in range(-4, 5)), key=power)
-
-
-def onset(samples, level=300):
-    return next((i for i, v in enumerate(samples) if abs(v) > level), None)
+        return samples[0::2], samples[1::2]
 
 
 def reference_pitch(session):
@@ -99,23 +79,11 @@ def reference_pitch(session):
         tone.writeframes(frames.tobytes())
     capture = Capture(session, "reference-capture")
     subprocess.run(["aplay", "-q", "-D", "default", path], check=True, timeout=60)
-    left = capture.stop()
+    left, _ = capture.stop()
     start = onset(left)
     if start is None:
         raise Failure("the reference tone was not captured")
-    return strongest(left, start + RATE // 10)
-
-
-def gaps(samples, start, end):
-    run, found = 0, []
-    for i in range(start, end):
-        if samples[i] == 0:
-            run += 1
-        else:
-            if run >= 16:
-                found.append(f"{run} samples at {(i - run - start) * 1000 // RATE} ms")
-            run = 0
-    return found
+    return strongest(left, start + RATE // 10, step=0.25)
 
 
 def plays(session):
@@ -127,16 +95,17 @@ def plays(session):
         time.sleep(1.5)
         app.xdotool("keyup", C3_KEY)
         time.sleep(0.5)
-        left = capture.stop()
+        left, right = capture.stop()
     finally:
         app.stop()
     start = onset(left)
     if start is None:
         raise Failure("nothing was captured from the card")
-    held = gaps(left, start + RATE // 50, min(len(left), start + int(1.2 * RATE)))
+    held = silent_stretches(left, right, start + RATE // 50,
+                            min(len(left), start + int(1.2 * RATE)))
     if held:
         raise Failure(f"{len(held)} stretches of silence while the key was held: {held[:6]}")
-    heard = strongest(left, start + RATE // 10)
+    heard = strongest(left, start + RATE // 10, step=0.25)
     if abs(heard / reference - 1) > 0.015:
         raise Failure(f"C3 captured at {heard} Hz, the 261.63 Hz reference at {reference} Hz")
     return f"C3 at {heard / reference * REFERENCE_HZ:.1f} Hz against the reference, no gap"
@@ -175,7 +144,7 @@ def removed_and_back(session):
         deadline = time.monotonic() + 30
         while True:
             strike()
-            left = capture.stop()
+            left, _ = capture.stop()
             if onset(left) is not None:
                 break
             if time.monotonic() > deadline:

@@ -33,7 +33,6 @@ is held again (a few times at most); a gap when it did not fails at once.
 
 import array
 import json
-import math
 import wave
 import os
 import signal
@@ -43,9 +42,9 @@ import time
 
 sys.path.insert(0, os.path.dirname(__file__))
 import e2e  # noqa: E402
+import sound  # noqa: E402
 from e2e import Failure, Process, wait_for  # noqa: E402
-
-RATE = 48000
+from sound import RATE  # noqa: E402
 # A stall shorter than this cannot cost a buffer of either server here.
 STALL_MS = 4
 HOLDS = 6
@@ -132,32 +131,16 @@ def synth_ports(session):
 
 
 def check_recording(left, right):
-    # The note's attack, not a faint tail of an earlier one.
-    onset = next((i for i, v in enumerate(left) if abs(v) > 300), None)
-    if onset is None:
+    start = sound.onset(left)
+    if start is None:
         raise Failure("nothing was heard at the sink's monitor")
     # While the key is held (the key goes up a second after it went down).
-    held = range(onset + RATE // 50, min(len(left), onset + int(0.8 * RATE)))
-    run, stretches = 0, []
-    for i in held:
-        if left[i] == 0 and right[i] == 0:
-            run += 1
-        else:
-            if run >= 16:
-                stretches.append(f"{run} samples at {(i - run - onset) * 1000 // RATE} ms")
-            run = 0
+    stretches = sound.silent_stretches(left, right, start + RATE // 50,
+                                       min(len(left), start + int(0.8 * RATE)))
     if stretches:
         raise Gaps(f"{len(stretches)} stretches of silence while the key was held: "
                    f"{stretches[:8]}")
-    window = left[onset + RATE // 10: onset + RATE // 10 + RATE // 4]
-
-    def power(hz):
-        k = 2 * math.cos(2 * math.pi * hz / RATE)
-        s1 = s2 = 0.0
-        for v in window:
-            s1, s2 = v + k * s1 - s2, s1
-        return s1 * s1 + s2 * s2 - k * s1 * s2
-    strongest = max(range(200, 331), key=power)
+    strongest = sound.strongest(left, start + RATE // 10)
     if not 258 <= strongest <= 265:
         raise Failure(f"the strongest frequency near C3 is {strongest} Hz, not 261.6 Hz")
     return strongest
