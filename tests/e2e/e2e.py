@@ -202,9 +202,10 @@ class Session:
         self.env["DISPLAY"] = ":" + number.decode().strip()
 
         self.processes.append(Process("openbox", ["openbox"], self.env))
+        # A machine's first X session, cold from disk, once took more than 20 s here.
         wait_for("openbox to manage the screen",
                  lambda: "_NET_SUPPORTING_WM_CHECK(WINDOW)" in self.run(["xprop", "-root"]),
-                 timeout=20)
+                 timeout=60)
         self.layout("fr")
         if not self.with_jack:
             return
