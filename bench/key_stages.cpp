@@ -12,7 +12,7 @@
 
 #include "midi_out/midi_output.h"
 #include "midi_out/module1.h"
-#include "midi_out/synth_backend.h"
+#include "midi_out/linux/synth_backend.h"
 #include "synth/general_midi_synth.h"
 #include "ui/key_strip.h"
 #include "ui/main_window.h"

@@ -4,13 +4,11 @@
 #include "ui/command_line.h"
 #include "ui/main_window.h"
 #include "ui/message_box_reporter.h"
-#include "ui/platform_choice.h"
+#include "ui/platform.h"
 #include "ui/qt_settings_store.h"
-#include "ui/quit_on_signal.h"
 #include "ui/window_stacking.h"
 
 #include <QApplication>
-#include <QDesktopServices>
 #include <QMetaObject>
 #include <QUrl>
 
@@ -28,11 +26,6 @@ QStringList argumentList(int argc, char* argv[])
     return arguments;
 }
 
-void print(std::FILE* stream, const QString& text)
-{
-    std::fputs(text.toLocal8Bit().constData(), stream);
-}
-
 // The answers that need no window; nullopt when the program should play.
 std::optional<int> answerCommandLine(int argc, char* argv[])
 {
@@ -43,22 +36,22 @@ std::optional<int> answerCommandLine(int argc, char* argv[])
     case Action::Play:
         return std::nullopt;
     case Action::Help:
-        print(stdout, command_line::helpText(program));
+        platform::print(stdout, command_line::helpText(program));
         return 0;
     case Action::Version:
-        print(stdout, command_line::versionText(QString::fromLatin1(TESSALINE_VERSION)));
+        platform::print(stdout, command_line::versionText(QString::fromLatin1(TESSALINE_VERSION)));
         return 0;
     case Action::ListDevices:
         try {
-            print(stdout, command_line::deviceListText(device_list::names(*makeSystemMidiOutput())));
+            platform::print(stdout, command_line::deviceListText(device_list::names(*makeSystemMidiOutput())));
             return 0;
         } catch (const std::exception& error) {
-            print(stderr, QString("tessaline : les sorties MIDI n'ont pas pu être lues : %1\n")
+            platform::print(stderr, QString("tessaline : les sorties MIDI n'ont pas pu être lues : %1\n")
                               .arg(QString::fromStdString(error.what())));
             return 1;
         }
     case Action::Error:
-        print(stderr, QString("tessaline : %1\nEssayez « %2 --help ».\n").arg(request.error, program));
+        platform::print(stderr, QString("tessaline : %1\nEssayez « %2 --help ».\n").arg(request.error, program));
         return 2;
     }
     return 2;
@@ -71,7 +64,7 @@ int main(int argc, char* argv[])
     if (const std::optional<int> answered = answerCommandLine(argc, argv))
         return *answered;
 
-    platform_choice::apply(argc, argv);
+    platform::prepare(argc, argv);
     QApplication app(argc, argv);
     QApplication::setOrganizationName("Tessaline");
     QApplication::setApplicationName("Tessaline");
@@ -88,11 +81,11 @@ int main(int argc, char* argv[])
     MessageBoxReporter reporter;
     Module1 module(reporter);
     QtSettingsStore settings;
-    QtWindowStacking stacking;
-    Tessaline1 window({*output, module, settings, stacking, reporter, makeSystemMidiOutput,
-                       [](const QUrl& url) { QDesktopServices::openUrl(url); }});
+    const std::unique_ptr<WindowStacking> stacking = platform::windowStacking();
+    Tessaline1 window(
+        {*output, module, settings, *stacking, reporter, makeSystemMidiOutput, platform::openUrl});
     reporter.setParent(&window);
-    QuitOnSignal quitOnSignal([&window] { window.close(); });
+    const auto closeOnRequest = platform::closeOnRequest([&window] { window.close(); });
     // Start-up runs inside the event loop, so that a signal arriving while
     // its error box is open ends the program like any other close.
     QMetaObject::invokeMethod(&window, &Tessaline1::Load, Qt::QueuedConnection);

@@ -1,6 +1,6 @@
 // The letters over the keys, from keymaps built here as the X server would
 // hold them: the French caps exactly, and what other layouts type there.
-#include "ui/key_letters.h"
+#include "ui/linux/xkb_letters.h"
 
 #include <QtTest>
 
@@ -22,7 +22,7 @@ class TestKeyLetters : public QObject {
             &xkb_keymap_unref);
         if (!keymap)
             return {"no keymap"};
-        const key_letters::Letters letters = key_letters::forKeymap(keymap.get(), group);
+        const key_letters::Letters letters = xkb_letters::forKeymap(keymap.get(), group);
         return QStringList(letters.begin(), letters.end());
     }
 

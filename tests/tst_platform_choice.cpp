@@ -1,5 +1,5 @@
 // Which window system the program asks Qt for, from the session it finds.
-#include "ui/platform_choice.h"
+#include "ui/linux/platform_choice.h"
 
 #include <QtTest>
 

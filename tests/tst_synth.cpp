@@ -3,7 +3,7 @@
 // only once everything has died away, and a clear failure without a
 // SoundFont or an audio output.
 #include "midi_out/midi_output_error.h"
-#include "midi_out/synth_backend.h"
+#include "midi_out/linux/synth_backend.h"
 #include "synth/general_midi_synth.h"
 #include "synth/synth_error.h"
 

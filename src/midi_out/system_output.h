@@ -4,7 +4,8 @@
 
 #include <memory>
 
-// The output component over this machine's real devices: the built-in
+// The output component over this machine's real devices, as each platform
+// has them (midi_out/linux, midi_out/windows): on Linux the built-in
 // synthesizer as the default device, then the ALSA sequencer's ports, then
-// the JACK server's.
+// the JACK server's; on Windows the MIDI mapper, then winmm's devices.
 std::unique_ptr<MidiOutput> makeSystemMidiOutput();

@@ -1,5 +1,7 @@
 #include "ui/key_codes.h"
 
+#include "ui/platform.h"
+
 #include <QKeyEvent>
 
 #include <array>
@@ -8,22 +10,24 @@
 namespace key_codes {
 namespace {
 
-// X keycode of each playing key -> the code the French layout gives it.
+// Scan code of each playing key -> the code the French layout gives it.
 constexpr std::array<std::pair<quint32, std::int16_t>, 20> kByPlace = {{
-    {38, 81}, {25, 90}, {39, 83}, {26, 69}, {40, 68}, {41, 70}, {28, 84},
-    {42, 71}, {29, 89}, {43, 72}, {30, 85}, {44, 74}, {45, 75}, {32, 79},
-    {46, 76}, {33, 80}, {47, 77}, {48, 192}, {35, 186}, {51, 220},
+    {0x1E, 81}, {0x11, 90}, {0x1F, 83}, {0x12, 69}, {0x20, 68}, {0x21, 70}, {0x14, 84},
+    {0x22, 71}, {0x15, 89}, {0x23, 72}, {0x16, 85}, {0x24, 74}, {0x25, 75}, {0x18, 79},
+    {0x26, 76}, {0x19, 80}, {0x27, 77}, {0x28, 192}, {0x1B, 186}, {0x2B, 220},
 }};
 
 constexpr std::int16_t kNone = 0;
+constexpr quint32 kX11KeycodeOffset = 8;
 
 }  // namespace
 
 std::int16_t virtualKey(quint32 nativeScanCode, int qtKey)
 {
     if (nativeScanCode != 0) {
-        for (auto [keycode, code] : kByPlace)
-            if (keycode == nativeScanCode)
+        const quint32 scanCode = platform::scanCodeOf(nativeScanCode);
+        for (auto [place, code] : kByPlace)
+            if (place == scanCode)
                 return code;
         return kNone;
     }
@@ -39,9 +43,14 @@ std::int16_t virtualKey(quint32 nativeScanCode, int qtKey)
     return kNone;
 }
 
-quint32 keycodeOf(int keyIndex)
+quint32 scanCodeOf(int keyIndex)
 {
     return kByPlace.at(static_cast<std::size_t>(keyIndex)).first;
+}
+
+quint32 keycodeOf(int keyIndex)
+{
+    return scanCodeOf(keyIndex) + kX11KeycodeOffset;
 }
 
 std::int16_t virtualKey(const QKeyEvent& event)

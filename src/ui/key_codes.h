@@ -10,15 +10,22 @@ class QKeyEvent;
 // key's physical place: on every layout the same 20 keys play (on a French
 // keyboard Q S D ... ù * and Z E T ... $, on a US one A S D ... ' \ and
 // W E T ... ]).
+//
+// A place is the key's PC scan code (set 1: 0x1E for the key right of Caps
+// Lock), which Windows reports as it is and X11 as its keycode, 8 more
+// (evdev's number + 8).
 namespace key_codes {
 
-// The X11 keycode (evdev + 8, the same on every layout), when the event
-// carries one; otherwise the character the key produced. 0 for a key that
-// plays nothing.
+// The code of the key at `nativeScanCode` (as the platform reports it),
+// when the event carries one; otherwise the character the key produced. 0
+// for a key that plays nothing.
 std::int16_t virtualKey(const QKeyEvent& event);
 std::int16_t virtualKey(quint32 nativeScanCode, int qtKey);
 
-// The X11 keycode of the physical key that plays piano key `keyIndex`.
+// The scan code of the physical key that plays piano key `keyIndex`.
+quint32 scanCodeOf(int keyIndex);
+
+// The X11 keycode of that key.
 quint32 keycodeOf(int keyIndex);
 
 }  // namespace key_codes

@@ -1,9 +1,5 @@
 #include "ui/key_letters.h"
 
-#include "ui/key_codes.h"
-
-#include <xkbcommon/xkbcommon.h>
-
 namespace key_letters {
 
 namespace {
@@ -12,24 +8,14 @@ namespace {
 constexpr const char* kFrench[20] = {"Q", "Z", "S", "E", "D", "F", "T", "G", "Y", "H",
                                      "U", "J", "K", "O", "L", "P", "M", "ù", "$", " *"};
 
-xkb_keysym_t symAt(xkb_keymap* keymap, xkb_keycode_t keycode, xkb_layout_index_t layout,
-                   xkb_level_index_t level)
+bool printable(const QString& text)
 {
-    const xkb_keysym_t* syms = nullptr;
-    const int count = xkb_keymap_key_get_syms_by_level(keymap, keycode, layout, level, &syms);
-    return count == 1 ? syms[0] : XKB_KEY_NoSymbol;
-}
-
-QString printable(xkb_keysym_t sym)
-{
-    char text[16] = {};
-    if (sym == XKB_KEY_NoSymbol || xkb_keysym_to_utf8(sym, text, sizeof text) <= 0)
-        return {};
-    const QString letter = QString::fromUtf8(text);
-    for (const QChar c : letter)
+    if (text.isEmpty())
+        return false;
+    for (const QChar c : text)
         if (!c.isPrint() || c.isSpace())
-            return {};
-    return letter;
+            return false;
+    return true;
 }
 
 }  // namespace
@@ -42,22 +28,17 @@ Letters french()
     return letters;
 }
 
-Letters forKeymap(xkb_keymap* keymap, std::uint32_t layout)
+QString shown(int keyIndex, const QString& plain, const QString& shifted)
 {
-    const Letters frenchLetters = french();
-    Letters letters;
-    for (int i = 0; i < 20; ++i) {
-        const auto keycode = static_cast<xkb_keycode_t>(key_codes::keycodeOf(i));
-        const xkb_keysym_t base = symAt(keymap, keycode, layout, 0);
-        const xkb_keysym_t shifted = symAt(keymap, keycode, layout, 1);
-        const bool hasCapital = shifted != base && xkb_keysym_to_upper(base) == shifted;
-        QString letter = printable(hasCapital ? shifted : base);
-        const QString& frenchLetter = frenchLetters[static_cast<std::size_t>(i)];
-        if (!letter.isEmpty() && letter == frenchLetter.trimmed())
-            letter = frenchLetter;
-        letters[static_cast<std::size_t>(i)] = letter;
-    }
-    return letters;
+    const bool hasCapital = shifted != plain && plain.toUpper() == shifted;
+    const QString letter = hasCapital ? shifted : plain;
+    return printable(letter) ? asFrench(keyIndex, letter) : QString();
+}
+
+QString asFrench(int keyIndex, const QString& letter)
+{
+    const QString frenchLetter = QString::fromUtf8(kFrench[keyIndex]);
+    return !letter.isEmpty() && letter == frenchLetter.trimmed() ? frenchLetter : letter;
 }
 
 }  // namespace key_letters

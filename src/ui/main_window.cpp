@@ -8,13 +8,13 @@
 #include "ui/about_box.h"
 #include "ui/accessibility.h"
 #include "ui/key_strip.h"
+#include "ui/keymap_watch.h"
 #include "ui/piano_key.h"
+#include "ui/platform.h"
 #include "ui/screen_place.h"
 #include "ui/small_widgets.h"
 #include "ui/window_log.h"
 #include "ui/window_stacking.h"
-#include "ui/x11_keyboard.h"
-#include "ui/x11_keymap_watch.h"
 
 #include <QAction>
 #include <QApplication>
@@ -39,12 +39,12 @@ Tessaline1::Tessaline1(Tessaline1Services services, QWidget* parent)
     icon.addFile(":/images/tessaline_64.png");
     setWindowIcon(icon);
     setFixedSize(sizeHint());
-    chooseRepeatStyle();
+    m_ui.Picture3->setRepeatStyle(platform::repeatStyle());
     // The letters over the keys follow the player's own layout where the
     // window system tells it.
-    if ((m_keymap = X11KeymapWatch::create())) {
+    if ((m_keymap = platform::watchKeymap())) {
         m_ui.showLetters(m_keymap->letters());
-        connect(m_keymap.get(), &X11KeymapWatch::lettersChanged, this,
+        connect(m_keymap.get(), &KeymapWatch::lettersChanged, this,
                 [this](const key_letters::Letters& letters) { m_ui.showLetters(letters); });
     }
     wireKeys();
@@ -121,17 +121,6 @@ void Tessaline1::guarded(const std::function<void()>& handler)
         handler();
     } catch (...) {
     }
-}
-
-void Tessaline1::chooseRepeatStyle()
-{
-    using Style = KeyStrip::RepeatStyle;
-    if (QGuiApplication::platformName() != "xcb")
-        m_ui.Picture3->setRepeatStyle(Style::FlaggedPairs);
-    else if (x11_keyboard::enableDetectableAutoRepeat())
-        m_ui.Picture3->setRepeatStyle(Style::PressesOnly);
-    else
-        m_ui.Picture3->setRepeatStyle(Style::UnflaggedPairs);
 }
 
 void Tessaline1::Load()

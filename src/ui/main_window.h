@@ -14,13 +14,13 @@
 #include <memory>
 
 class ErrorReporter;
+class KeymapWatch;
 class MidiOutput;
 class Module1;
 class QUrl;
 class QWindow;
 class SettingsStore;
 class WindowStacking;
-class X11KeymapWatch;
 
 // What the main window is given rather than makes, so that a test can hand
 // in fakes: its output, the shared module, the settings, the stacking
@@ -79,8 +79,6 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
-    // How the window system reports a held computer key.
-    void chooseRepeatStyle();
     void wireKeys();
     void wireControllers();
     void wireShell();
@@ -98,6 +96,6 @@ private:
     KeyboardNotes m_notes;
     Controllers m_controllers;
     QPointer<Options> m_options;
-    std::unique_ptr<X11KeymapWatch> m_keymap;  // null off X11
+    std::unique_ptr<KeymapWatch> m_keymap;  // null where no layout can be read
     bool m_sendFailureShown = false;
 };

@@ -4,10 +4,13 @@
 
 #include <QSettings>
 
-// The per-user settings of organisation and application "Tessaline" in
-// Qt's native form: on Linux ~/.config/Tessaline/Tessaline.conf (or under
-// $XDG_CONFIG_HOME). A file that cannot be read reads as empty, and one that
-// cannot be written drops the value: the program starts regardless.
+#include <memory>
+
+// The per-user settings in the platform's own store (platform::openSettings):
+// on Linux ~/.config/Tessaline/Tessaline.conf (or under $XDG_CONFIG_HOME), on
+// Windows the registry under HKEY_CURRENT_USER\Software\Tessaline. A store
+// that cannot be read reads as empty, and one that cannot be written drops
+// the value: the program starts regardless.
 class QtSettingsStore : public SettingsStore {
 public:
     QtSettingsStore();
@@ -16,5 +19,5 @@ public:
                   const std::string& text) override;
 
 private:
-    QSettings m_settings;
+    std::unique_ptr<QSettings> m_settings;
 };

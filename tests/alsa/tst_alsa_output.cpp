@@ -2,7 +2,7 @@
 // one: ../shared/tools/alsa-guest, snd-virmidi loaded): the port list, the
 // bytes a USB-like device receives, a device unplugged with a note held and
 // plugged back, and libjack kept quiet on a machine without JACK.
-#include "midi_out/alsa_backend.h"
+#include "midi_out/linux/alsa_backend.h"
 #include "midi_out/midi_output.h"
 #include "midi_out/system_output.h"
 #include "support/recording_port.h"

@@ -1,4 +1,6 @@
-#include "ui/x11_keymap_watch.h"
+#include "ui/linux/x11_keymap_watch.h"
+
+#include "ui/linux/xkb_letters.h"
 
 #include <QCoreApplication>
 #include <QGuiApplication>
@@ -34,8 +36,7 @@ X11KeymapWatch::X11KeymapWatch(void* connection, std::int32_t device, std::uint8
     : m_connection(connection),
       m_device(device),
       m_xkbEvent(xkbEvent),
-      m_context(xkb_context_new(XKB_CONTEXT_NO_FLAGS)),
-      m_letters(key_letters::french())
+      m_context(xkb_context_new(XKB_CONTEXT_NO_FLAGS))
 {
     m_reload.setSingleShot(true);
     m_reload.setInterval(0);
@@ -80,12 +81,9 @@ void X11KeymapWatch::reload()
     xkb_state* state = xkb_x11_state_new_from_device(keymap, connection, m_device);
     const xkb_layout_index_t layout =
         state ? xkb_state_serialize_layout(state, XKB_STATE_LAYOUT_EFFECTIVE) : 0;
-    const key_letters::Letters letters = key_letters::forKeymap(keymap, layout);
+    const key_letters::Letters letters = xkb_letters::forKeymap(keymap, layout);
     if (state)
         xkb_state_unref(state);
     xkb_keymap_unref(keymap);
-    if (letters != m_letters) {
-        m_letters = letters;
-        emit lettersChanged(m_letters);
-    }
+    setLetters(letters);
 }

@@ -1,4 +1,4 @@
-#include "midi_out/jack_server_watch.h"
+#include "midi_out/linux/jack_server_watch.h"
 
 #include <jack/jack.h>
 #include <jack/types.h>

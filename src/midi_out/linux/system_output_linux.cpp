@@ -1,8 +1,8 @@
 #include "midi_out/system_output.h"
 
-#include "midi_out/alsa_backend.h"
-#include "midi_out/jack_backend.h"
-#include "midi_out/synth_backend.h"
+#include "midi_out/linux/alsa_backend.h"
+#include "midi_out/linux/jack_backend.h"
+#include "midi_out/linux/synth_backend.h"
 
 std::unique_ptr<MidiOutput> makeSystemMidiOutput()
 {

@@ -1,4 +1,4 @@
-#include "ui/x11_keyboard.h"
+#include "ui/linux/x11_keyboard.h"
 
 #include <QGuiApplication>
 

@@ -1,9 +1,8 @@
 #pragma once
 
-#include "ui/key_letters.h"
+#include "ui/keymap_watch.h"
 
 #include <QAbstractNativeEventFilter>
-#include <QObject>
 #include <QTimer>
 
 #include <cstdint>
@@ -12,20 +11,15 @@
 struct xkb_context;
 struct xkb_keymap;
 
-// Follows the X server's keyboard layout (setxkbmap, a layout switch) and
-// tells what the 20 playing places type in it. Exists only when the
-// program runs on X11 with XKB; elsewhere the French caps stay.
-class X11KeymapWatch : public QObject, public QAbstractNativeEventFilter {
+// Follows the X server's keyboard layout (setxkbmap, a layout switch).
+// Exists only when the program runs on X11 with XKB; elsewhere the French
+// caps stay.
+class X11KeymapWatch : public KeymapWatch, public QAbstractNativeEventFilter {
     Q_OBJECT
 public:
     // Null when there is no X server's keymap to read.
     static std::unique_ptr<X11KeymapWatch> create();
     ~X11KeymapWatch() override;
-
-    const key_letters::Letters& letters() const { return m_letters; }
-
-signals:
-    void lettersChanged(const key_letters::Letters& letters);
 
 protected:
     bool nativeEventFilter(const QByteArray& type, void* message, qintptr* result) override;
@@ -38,6 +32,5 @@ private:
     std::int32_t m_device;
     std::uint8_t m_xkbEvent;
     xkb_context* m_context = nullptr;
-    key_letters::Letters m_letters;
     QTimer m_reload;  // a layout change comes as several events: read once
 };

@@ -1,6 +1,6 @@
-#include "midi_out/jack_backend.h"
+#include "midi_out/linux/jack_backend.h"
 
-#include "midi_out/jack_server_watch.h"
+#include "midi_out/linux/jack_server_watch.h"
 #include "midi_out/midi_output_error.h"
 
 #include <rtmidi/RtMidi.h>

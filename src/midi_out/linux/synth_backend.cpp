@@ -1,6 +1,6 @@
-#include "midi_out/synth_backend.h"
+#include "midi_out/linux/synth_backend.h"
 
-#include "midi_out/jack_server_watch.h"
+#include "midi_out/linux/jack_server_watch.h"
 #include "midi_out/midi_output_error.h"
 #include "synth/audio_outputs.h"
 #include "synth/general_midi_synth.h"

@@ -1,4 +1,4 @@
-#include "ui/platform_choice.h"
+#include "ui/linux/platform_choice.h"
 
 #include <cstdlib>
 #include <cstring>

@@ -1,6 +1,6 @@
-#include "midi_out/alsa_backend.h"
+#include "midi_out/linux/alsa_backend.h"
 
-#include "midi_out/alsa_sequencer_watch.h"
+#include "midi_out/linux/alsa_sequencer_watch.h"
 #include "midi_out/midi_output_error.h"
 
 #include <alsa/asoundlib.h>

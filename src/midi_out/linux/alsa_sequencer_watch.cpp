@@ -1,4 +1,4 @@
-#include "midi_out/alsa_sequencer_watch.h"
+#include "midi_out/linux/alsa_sequencer_watch.h"
 
 #include <alsa/asoundlib.h>
 

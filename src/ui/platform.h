@@ -1,0 +1,54 @@
+#pragma once
+
+#include "ui/key_strip.h"
+
+#include <QString>
+#include <QtGlobal>
+
+#include <cstdio>
+#include <functional>
+#include <memory>
+
+class KeymapWatch;
+class QObject;
+class QSettings;
+class QUrl;
+class WindowStacking;
+
+// What the program does its platform's own way. Each platform has its own
+// file, which CMake chooses: ui/linux/platform_linux.cpp (X11 or Wayland,
+// POSIX) and ui/windows/platform_windows.cpp (Win32).
+namespace platform {
+
+// Runs before the application object exists.
+void prepare(int argc, char* argv[]);
+
+// Writes an answer of the command line where it was asked for: the
+// terminal or console it was typed in, or the file or pipe it goes to.
+void print(std::FILE* stream, const QString& text);
+
+// The PC scan code of the key whose event carries `nativeScanCode`.
+quint32 scanCodeOf(quint32 nativeScanCode);
+
+// How a held computer key reaches the key strip (once the application
+// exists).
+KeyStrip::RepeatStyle repeatStyle();
+
+// Follows the player's keyboard layout, where the platform tells it; null
+// elsewhere (the French caps stay).
+std::unique_ptr<KeymapWatch> watchKeymap();
+
+// Closes the program through `close` when the system asks it to end (a
+// signal, the session ending); null where Qt already does.
+std::unique_ptr<QObject> closeOnRequest(std::function<void()> close);
+
+// The per-user store the program's setting lives in.
+std::unique_ptr<QSettings> openSettings();
+
+// Keeps the main window above the others, or not.
+std::unique_ptr<WindowStacking> windowStacking();
+
+// Opens a web address in the player's browser.
+void openUrl(const QUrl& url);
+
+}  // namespace platform
