@@ -15,8 +15,10 @@
 #include "midi_out/linux/synth_backend.h"
 #include "synth/general_midi_synth.h"
 #include "ui/key_strip.h"
+#include "ui/keymap_watch.h"
 #include "ui/main_window.h"
 #include "ui/message_box_reporter.h"
+#include "ui/platform.h"
 #include "ui/qt_settings_store.h"
 #include "ui/window_stacking.h"
 
@@ -88,7 +90,7 @@ int main(int argc, char* argv[])
     QtWindowStacking stacking;
     Tessaline1 window({output, module, settings, stacking, reporter,
                        [] { return std::make_unique<MidiOutput>(std::make_unique<SynthBackend>()); },
-                       {}});
+                       {}, platform::watchKeymap});
     reporter.setParent(&window);
     StageTimer timer(timed);
     app.installEventFilter(&timer);

@@ -7,7 +7,9 @@ tessaline_32.png    32 x 32   16 colours: the window icon
 tessaline_64.png    64 x 64   the window icon, larger
 
 and the same icon for the desktop's icon theme, into data/icons/hicolor/:
-an SVG and PNGs of 16 to 256 pixels, named after the application id.
+an SVG and PNGs of 16 to 256 pixels, named after the application id;
+and for Windows, data/windows/tessaline.ico: 16 to 48 pixels as bitmaps,
+256 as a PNG, as Explorer and the taskbar pick them.
 
 Run it again only to change a picture; the PNGs are what the build uses.
 """
@@ -88,7 +90,7 @@ def face(size, name):
     write_png(os.path.join(OUT, name), size, size, palette, rows)
 
 
-def icon(size, name, out=OUT):
+def icon_pixels(size):
     # lavender tile, three white keys and two black keys, a yellow note dot
     palette = [(0, 0, 0, 0), (128, 128, 255, 255), (181, 171, 248, 255), (255, 255, 255, 255),
                (0, 0, 0, 255), (64, 64, 160, 255), (255, 255, 0, 255)]
@@ -112,7 +114,42 @@ def icon(size, name, out=OUT):
                     p = 6
             row.append(p)
         rows.append(row)
+    return palette, rows
+
+
+def icon(size, name, out=OUT):
+    palette, rows = icon_pixels(size)
     write_png(os.path.join(out, name), size, size, palette, rows)
+
+
+def windows_icon(path):
+    """An .ico: each small size a 32-bit bitmap with its mask, 256 a PNG."""
+    images = []
+    for size in (16, 32, 48):
+        palette, rows = icon_pixels(size)
+        header = struct.pack("<IiiHHIIiiII", 40, size, size * 2, 1, 32, 0, 0, 0, 0, 0, 0)
+        colour = b"".join(bytes((palette[p][2], palette[p][1], palette[p][0], palette[p][3]))
+                          for row in reversed(rows) for p in row)
+        stride = (size + 31) // 32 * 4
+        mask = b""
+        for row in reversed(rows):
+            bits = 0
+            for x, p in enumerate(row):
+                if palette[p][3] == 0:
+                    bits |= 1 << (stride * 8 - 1 - x)
+            mask += bits.to_bytes(stride, "big")
+        images.append((size, header + colour + mask))
+    png_path = os.path.join(ICONS, "256x256", "apps", APP_ID + ".png")
+    with open(png_path, "rb") as f:
+        images.append((256, f.read()))
+    data = struct.pack("<HHH", 0, 1, len(images))
+    offset = 6 + 16 * len(images)
+    for size, image in images:
+        data += struct.pack("<BBBBHHII", size % 256, size % 256, 0, 0, 1, 32, len(image), offset)
+        offset += len(image)
+    data += b"".join(image for _, image in images)
+    with open(path, "wb") as f:
+        f.write(data)
 
 
 def icon_svg(path):
@@ -148,3 +185,4 @@ if __name__ == "__main__":
     icon(32, "tessaline_32.png")
     icon(64, "tessaline_64.png")
     theme_icons()
+    windows_icon(os.path.join(os.path.dirname(__file__), "..", "data", "windows", "tessaline.ico"))

@@ -2,6 +2,7 @@
 #include "midi_out/module1.h"
 #include "midi_out/system_output.h"
 #include "ui/command_line.h"
+#include "ui/keymap_watch.h"
 #include "ui/main_window.h"
 #include "ui/message_box_reporter.h"
 #include "ui/platform.h"
@@ -83,7 +84,8 @@ int main(int argc, char* argv[])
     QtSettingsStore settings;
     const std::unique_ptr<WindowStacking> stacking = platform::windowStacking();
     Tessaline1 window(
-        {*output, module, settings, *stacking, reporter, makeSystemMidiOutput, platform::openUrl});
+        {*output, module, settings, *stacking, reporter, makeSystemMidiOutput, platform::openUrl,
+         platform::watchKeymap});
     reporter.setParent(&window);
     const auto closeOnRequest = platform::closeOnRequest([&window] { window.close(); });
     // Start-up runs inside the event loop, so that a signal arriving while

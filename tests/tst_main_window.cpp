@@ -5,6 +5,7 @@
 #include "support/window_fixture.h"
 #include "ui/key_strip.h"
 #include "ui/piano_key.h"
+#include "ui/platform.h"
 #include "ui/small_widgets.h"
 #include "ui/twips.h"
 
@@ -19,10 +20,13 @@
 
 namespace {
 
+// A key event at the place of PC scan code `scanCode` (0: none), as this
+// platform reports it.
 void key(QWidget* target, QEvent::Type type, quint32 scanCode, int qtKey,
          bool autoRepeat = false, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
 {
-    QKeyEvent event(type, qtKey, modifiers, scanCode, 0, 0, QString(), autoRepeat);
+    const quint32 native = scanCode ? platform::nativeScanCode(scanCode) : 0;
+    QKeyEvent event(type, qtKey, modifiers, native, 0, 0, QString(), autoRepeat);
     QApplication::sendEvent(target, &event);
 }
 
@@ -111,13 +115,13 @@ private slots:
     {
         WindowFixture f;
         PianoKey* q = f.ui().Command1[0];
-        key(f.ui().Picture3, QEvent::KeyPress, 38, Qt::Key_Q);
+        key(f.ui().Picture3, QEvent::KeyPress, 0x1E, Qt::Key_Q);
         QVERIFY(q->isSounding());
         f.ui().Combo1->setFocus();
-        key(f.ui().Combo1, QEvent::KeyRelease, 38, Qt::Key_Q);
+        key(f.ui().Combo1, QEvent::KeyRelease, 0x1E, Qt::Key_Q);
         QVERIFY(q->isSounding());
         f.ui().Picture3->setFocus();
-        key(f.ui().Picture3, QEvent::KeyRelease, 38, Qt::Key_Q);
+        key(f.ui().Picture3, QEvent::KeyRelease, 0x1E, Qt::Key_Q);
         QVERIFY(!q->isSounding());
         QCOMPARE(f.sent(), (QStringList{"90 3C 40", "80 3C 00"}));
     }
@@ -145,9 +149,9 @@ private slots:
         QCOMPARE(f.sent(), (QStringList{"90 54 40", "80 54 00"}));
         QVERIFY(!key0->state().pressed);
         ui.Picture3->setFocus();
-        key(ui.Picture3, QEvent::KeyPress, 38, Qt::Key_Q);
+        key(ui.Picture3, QEvent::KeyPress, 0x1E, Qt::Key_Q);
         QVERIFY(key0->state().pressed);
-        key(ui.Picture3, QEvent::KeyRelease, 38, Qt::Key_Q);
+        key(ui.Picture3, QEvent::KeyRelease, 0x1E, Qt::Key_Q);
 
         auto* velocity = QAccessible::queryAccessibleInterface(ui.VScroll2);
         QCOMPARE(velocity->text(QAccessible::Name), QString::fromUtf8("Vélocité"));
@@ -327,15 +331,15 @@ private slots:
         QTest::addColumn<uint>("scanCode");
         QTest::addColumn<int>("qtKey");
         QTest::addColumn<QString>("noteOn");  // empty: plays nothing
-        // By place: the same keycodes whatever the layout says they are.
-        const uint codes[] = {38, 25, 39, 26, 40, 41, 28, 42, 29, 43,
-                              30, 44, 45, 32, 46, 33, 47, 48, 35, 51};
+        // By place: the same scan codes whatever the layout says they are.
+        const uint codes[] = {0x1E, 0x11, 0x1F, 0x12, 0x20, 0x21, 0x14, 0x22, 0x15, 0x23,
+                              0x16, 0x24, 0x25, 0x18, 0x26, 0x19, 0x27, 0x28, 0x1B, 0x2B};
         for (int i = 0; i < 20; ++i)
-            QTest::addRow("keycode %u", codes[i]) << codes[i] << int(Qt::Key_unknown)
-                                                  << QString::asprintf("90 %02X 40", 60 + i);
-        QTest::newRow("A on AZERTY (Q on US): a key between") << 24u << int(Qt::Key_Q) << "";
-        QTest::newRow("R") << 27u << int(Qt::Key_R) << "";
-        QTest::newRow("space") << 65u << int(Qt::Key_Space) << "";
+            QTest::addRow("scan code %02X", codes[i]) << codes[i] << int(Qt::Key_unknown)
+                                                      << QString::asprintf("90 %02X 40", 60 + i);
+        QTest::newRow("A on AZERTY (Q on US): a key between") << 0x10u << int(Qt::Key_Q) << "";
+        QTest::newRow("R") << 0x13u << int(Qt::Key_R) << "";
+        QTest::newRow("space") << 0x39u << int(Qt::Key_Space) << "";
         // Events without a place go by what the key produced.
         QTest::newRow("no place: Q") << 0u << int(Qt::Key_Q) << "90 3C 40";
         QTest::newRow("no place: u grave") << 0u << int(Qt::Key_Ugrave) << "90 4D 40";
@@ -366,8 +370,8 @@ private slots:
         WindowFixture f;
         f.clear();
         for (auto modifiers : {Qt::ShiftModifier, Qt::ControlModifier, Qt::AltModifier}) {
-            key(f.ui().Picture3, QEvent::KeyPress, 38, Qt::Key_Q, false, modifiers);
-            key(f.ui().Picture3, QEvent::KeyRelease, 38, Qt::Key_Q, false, modifiers);
+            key(f.ui().Picture3, QEvent::KeyPress, 0x1E, Qt::Key_Q, false, modifiers);
+            key(f.ui().Picture3, QEvent::KeyRelease, 0x1E, Qt::Key_Q, false, modifiers);
         }
         QCOMPARE(f.sent(), (QStringList{"90 3C 40", "80 3C 00", "90 3C 40", "80 3C 00", "90 3C 40",
                                         "80 3C 00"}));
@@ -378,18 +382,18 @@ private slots:
         WindowFixture f;
         f.clear();
         QWidget* strip = f.ui().Picture3;
-        key(strip, QEvent::KeyPress, 39, Qt::Key_S);
+        key(strip, QEvent::KeyPress, 0x1F, Qt::Key_S);
         for (int i = 0; i < 5; ++i) {
-            key(strip, QEvent::KeyRelease, 39, Qt::Key_S, true);
-            key(strip, QEvent::KeyPress, 39, Qt::Key_S, true);
+            key(strip, QEvent::KeyRelease, 0x1F, Qt::Key_S, true);
+            key(strip, QEvent::KeyPress, 0x1F, Qt::Key_S, true);
         }
         QCOMPARE(f.sent(), QStringList{"90 3E 40"});
         // A mouse release on the key empties its entry: the next repeat strikes again.
         QTest::mouseClick(f.ui().Command1[2], Qt::LeftButton);
         f.ui().Picture3->setFocus();
-        key(strip, QEvent::KeyRelease, 39, Qt::Key_S, true);
-        key(strip, QEvent::KeyPress, 39, Qt::Key_S, true);
-        key(strip, QEvent::KeyRelease, 39, Qt::Key_S);
+        key(strip, QEvent::KeyRelease, 0x1F, Qt::Key_S, true);
+        key(strip, QEvent::KeyPress, 0x1F, Qt::Key_S, true);
+        key(strip, QEvent::KeyRelease, 0x1F, Qt::Key_S);
         QCOMPARE(f.sent(), (QStringList{"90 3E 40", "90 3E 40", "80 3E 00", "90 3E 40", "80 3E 00"}));
     }
 
@@ -433,7 +437,8 @@ private slots:
         for (const QString& e : events.split(',')) {
             const QChar kind = e.at(0);
             const auto type = kind.toLower() == 'p' ? QEvent::KeyPress : QEvent::KeyRelease;
-            QKeyEvent event(type, Qt::Key_S, Qt::NoModifier, 39, 0, 0, QString(), kind.isUpper());
+            QKeyEvent event(type, Qt::Key_S, Qt::NoModifier, platform::nativeScanCode(0x1F), 0, 0,
+                            QString(), kind.isUpper());
             event.setTimestamp(e.mid(1).toULong());
             QApplication::sendEvent(f.ui().Picture3, &event);
         }
@@ -525,15 +530,15 @@ private slots:
             else if (step == "ok")
                 f.module.Index_Sortie = 0;
             else if (step == "q")
-                tap(strip, 38, Qt::Key_Q);
+                tap(strip, 0x1E, Qt::Key_Q);
             else if (step == "x")
-                tap(strip, 65, Qt::Key_Space);
+                tap(strip, 0x39, Qt::Key_Space);
             else if (step == "d")
-                key(strip, QEvent::KeyPress, 38, Qt::Key_Q);
+                key(strip, QEvent::KeyPress, 0x1E, Qt::Key_Q);
             else if (step == "u")
-                key(strip, QEvent::KeyRelease, 38, Qt::Key_Q);
+                key(strip, QEvent::KeyRelease, 0x1E, Qt::Key_Q);
             else if (step == "r")
-                key(strip, QEvent::KeyPress, 38, Qt::Key_Q, true);
+                key(strip, QEvent::KeyPress, 0x1E, Qt::Key_Q, true);
         }
         QCOMPARE(int(f.reporter.shown.size()), boxes);
         QVERIFY(QString::fromStdString(f.reporter.shown[0]).startsWith("Tessaline|"));

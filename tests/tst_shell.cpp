@@ -4,6 +4,7 @@
 #include "support/window_fixture.h"
 #include "ui/about_box.h"
 #include "ui/key_strip.h"
+#include "ui/platform.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -27,11 +28,13 @@ void whenOptionsShown(Tessaline1& window, std::function<void(Options&)> act)
     });
 }
 
+// The key right of Caps Lock (scan code 0x1E), pressed and released.
 void pressQ(Tessaline1& window)
 {
-    QKeyEvent down(QEvent::KeyPress, Qt::Key_Q, Qt::NoModifier, 38, 0, 0);
+    const quint32 place = platform::nativeScanCode(0x1E);
+    QKeyEvent down(QEvent::KeyPress, Qt::Key_Q, Qt::NoModifier, place, 0, 0);
     QApplication::sendEvent(window.ui().Picture3, &down);
-    QKeyEvent up(QEvent::KeyRelease, Qt::Key_Q, Qt::NoModifier, 38, 0, 0);
+    QKeyEvent up(QEvent::KeyRelease, Qt::Key_Q, Qt::NoModifier, place, 0, 0);
     QApplication::sendEvent(window.ui().Picture3, &up);
 }
 
@@ -160,7 +163,10 @@ private slots:
         QCOMPARE(int(f.module.Index_Sortie), 0);
         QVERIFY(f.window->isVisible());  // already on screen from the stacking step
         QVERIFY(f.window->En_Chargement);
-        QVERIFY(!f.window->ui().Picture3->hasFocus());
+        // Start-up stopped before it gave the strip the focus; a window
+        // system that activates the window gives it to the first control
+        // itself (Windows does, the offscreen platform does not).
+        QVERIFY(f.window->isActiveWindow() || !f.window->ui().Picture3->hasFocus());
         // List choices are ignored for the rest of the run.
         f.window->ui().Combo1->setFocus();
         QTest::keyClick(f.window->ui().Combo1, Qt::Key_Down);

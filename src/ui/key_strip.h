@@ -52,7 +52,7 @@ private:
     struct PendingRelease {
         quint32 scanCode;
         int key;
-        ulong timestamp;
+        quint64 timestamp;
         std::int16_t code;
     };
     void flushRelease();

@@ -42,7 +42,7 @@ Tessaline1::Tessaline1(Tessaline1Services services, QWidget* parent)
     m_ui.Picture3->setRepeatStyle(platform::repeatStyle());
     // The letters over the keys follow the player's own layout where the
     // window system tells it.
-    if ((m_keymap = platform::watchKeymap())) {
+    if (m_services.watchKeymap && (m_keymap = m_services.watchKeymap())) {
         m_ui.showLetters(m_keymap->letters());
         connect(m_keymap.get(), &KeymapWatch::lettersChanged, this,
                 [this](const key_letters::Letters& letters) { m_ui.showLetters(letters); });

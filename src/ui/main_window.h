@@ -25,7 +25,8 @@ class WindowStacking;
 // What the main window is given rather than makes, so that a test can hand
 // in fakes: its output, the shared module, the settings, the stacking
 // layer, the message box, how the dialog gets its own output, how a web
-// address is opened.
+// address is opened, and what follows the player's keyboard layout (none:
+// the French caps).
 struct Tessaline1Services {
     MidiOutput& output;
     Module1& module;
@@ -34,6 +35,7 @@ struct Tessaline1Services {
     ErrorReporter& reporter;
     std::function<std::unique_ptr<MidiOutput>()> makeDialogOutput;
     std::function<void(const QUrl&)> openUrl;
+    std::function<std::unique_ptr<KeymapWatch>()> watchKeymap = {};
 };
 
 // The main window: owns all playing state and wires the controls of its

@@ -27,8 +27,10 @@ void prepare(int argc, char* argv[]);
 // terminal or console it was typed in, or the file or pipe it goes to.
 void print(std::FILE* stream, const QString& text);
 
-// The PC scan code of the key whose event carries `nativeScanCode`.
+// The PC scan code of the key whose event carries `nativeScanCode`, and
+// back.
 quint32 scanCodeOf(quint32 nativeScanCode);
+quint32 nativeScanCode(quint32 scanCode);
 
 // How a held computer key reaches the key strip (once the application
 // exists).

@@ -255,6 +255,22 @@ class Session:
         return self.run(["jack_lsp"]).split("\n")
 
 
+def geometry(run, window):
+    """x, y, width, height of an X window's inner area; zeros when it is
+    gone. `run` runs a command and returns its output."""
+    # xwininfo, not xdotool: under a reparenting window manager xdotool
+    # counts the frame's offset twice.
+    info = {}
+    for line in run(["xwininfo", "-id", window]).split("\n"):
+        key, _, value = line.strip().partition(":")
+        info[key] = value.strip()
+    try:
+        return (int(info["Absolute upper-left X"]), int(info["Absolute upper-left Y"]),
+                int(info["Width"]), int(info["Height"]))
+    except (KeyError, ValueError):
+        return 0, 0, 0, 0
+
+
 class _Wrapped:
     def __init__(self, name, proc):
         self.name, self.proc = name, proc
@@ -340,17 +356,7 @@ class App:
         return self.session.run(["xdotool", *args])
 
     def geometry(self, window):
-        # xwininfo, not xdotool: under a reparenting window manager xdotool
-        # counts the frame's offset twice.
-        info = {}
-        for line in self.session.run(["xwininfo", "-id", window]).split("\n"):
-            key, _, value = line.strip().partition(":")
-            info[key] = value.strip()
-        try:
-            return (int(info["Absolute upper-left X"]), int(info["Absolute upper-left Y"]),
-                    int(info["Width"]), int(info["Height"]))
-        except (KeyError, ValueError):
-            return 0, 0, 0, 0
+        return geometry(self.session.run, window)
 
     def refresh(self):
         x, y, width, height = self.geometry(self.window)

@@ -38,6 +38,11 @@ quint32 scanCodeOf(quint32 nativeScanCode)
     return nativeScanCode >= kKeycodeOffset ? nativeScanCode - kKeycodeOffset : 0;
 }
 
+quint32 nativeScanCode(quint32 scanCode)
+{
+    return scanCode + kKeycodeOffset;
+}
+
 KeyStrip::RepeatStyle repeatStyle()
 {
     using Style = KeyStrip::RepeatStyle;

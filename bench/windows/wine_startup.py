@@ -1,0 +1,56 @@
+#!/usr/bin/env python3
+"""Start-up of the Windows build under Wine on Xvfb: from `wine PROGRAM` to
+its 198-pixel-wide window on screen, tessaline.exe and the bare window
+(bench/windows/bare_window.cpp) taking turns, with the exe sizes.
+
+    tests/windows/wine_session.py build-windows -- \\
+        bench/windows/wine_startup.py build-windows [ROUNDS]
+
+The prefix is warm (one start of each first, not counted).
+"""
+
+import os
+import statistics
+import subprocess
+import sys
+import time
+
+sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "..", "tests", "e2e"))
+from e2e import Process, wait_for  # noqa: E402
+
+
+def shown(program):
+    """Seconds from the start to the window on screen."""
+    begun = time.monotonic()
+    app = Process(os.path.basename(program), ["wine", program], dict(os.environ))
+    try:
+        def window():
+            out = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "^Tessaline$"],
+                                 capture_output=True, text=True, timeout=10).stdout.split()
+            return out or None
+        wait_for(f"{program}'s window", window, timeout=60, interval=0.005)
+        return time.monotonic() - begun
+    finally:
+        app.stop()
+
+
+def main():
+    build = sys.argv[1]
+    rounds = int(sys.argv[2]) if len(sys.argv) > 2 else 10
+    programs = {name: os.path.join(build, name) for name in ("tessaline.exe", "bare_window.exe")}
+    for name, path in programs.items():
+        print(f"{name}: {os.path.getsize(path) / 1e6:.1f} MB")
+        shown(path)
+    times = {name: [] for name in programs}
+    for _ in range(rounds):
+        for name, path in programs.items():
+            times[name].append(shown(path) * 1000)
+    for name, values in times.items():
+        print(f"{name}: window on screen after {statistics.median(values):.0f} ms "
+              f"(median of {rounds}; {min(values):.0f} to {max(values):.0f})")
+    ratio = statistics.median(times["tessaline.exe"]) / statistics.median(times["bare_window.exe"])
+    print(f"tessaline.exe / bare window: {ratio:.2f}")
+
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -1,0 +1,46 @@
+# Windows: winmm's MIDI devices, Win32 windows, the registry, and one .exe
+# with Qt and the C++ runtime linked in, carrying its icon, version
+# information and manifest.
+add_library(tessaline_ports STATIC
+  src/midi_out/windows/winmm_backend.cpp
+  src/midi_out/windows/system_output_windows.cpp
+)
+target_link_libraries(tessaline_ports PUBLIC tessaline_core PRIVATE winmm)
+
+target_sources(tessaline_ui PRIVATE
+  src/ui/windows/platform_windows.cpp
+  src/ui/windows/windows_keymap_watch.cpp
+  src/ui/windows/windows_stacking.cpp
+)
+target_link_libraries(tessaline_ui PRIVATE user32 shell32)
+
+# The wide-character API throughout; no min and max macros over std's.
+add_compile_definitions(UNICODE _UNICODE NOMINMAX WIN32_LEAN_AND_MEAN)
+
+set(TESSALINE_WINDOWS_DATA ${PROJECT_SOURCE_DIR}/data/windows)
+configure_file(data/windows/tessaline.rc.in ${CMAKE_BINARY_DIR}/tessaline.rc @ONLY)
+target_sources(tessaline PRIVATE ${CMAKE_BINARY_DIR}/tessaline.rc)
+
+if(MINGW)
+  # Nothing to ship beside the .exe: GCC's runtime (libgcc, libstdc++,
+  # winpthreads) linked in, as Qt is when it is built static.
+  target_link_options(tessaline PRIVATE -static $<$<CONFIG:Release,MinSizeRel>:-s>)
+  add_link_options(-static)
+endif()
+
+install(TARGETS tessaline RUNTIME DESTINATION .)
+
+# The installer: build-windows/tessaline-1.0-setup.exe (cmake --build . --target installer).
+find_program(MAKENSIS makensis)
+if(MAKENSIS)
+  set(TESSALINE_SETUP ${CMAKE_BINARY_DIR}/tessaline-${PROJECT_VERSION}-setup.exe)
+  add_custom_command(
+    OUTPUT ${TESSALINE_SETUP}
+    COMMAND ${MAKENSIS} -V2 -DVERSION=${PROJECT_VERSION} -DEXE=$<TARGET_FILE:tessaline>
+            -DLICENSE=${PROJECT_SOURCE_DIR}/LICENSE -DICON=${TESSALINE_WINDOWS_DATA}/tessaline.ico
+            -DOUTFILE=${TESSALINE_SETUP}
+            ${TESSALINE_WINDOWS_DATA}/installer.nsi
+    DEPENDS tessaline ${TESSALINE_WINDOWS_DATA}/installer.nsi
+    VERBATIM)
+  add_custom_target(installer ALL DEPENDS ${TESSALINE_SETUP})
+endif()

@@ -1,0 +1,36 @@
+#pragma once
+
+#include "midi_out/port_backend.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// MIDI out through Windows' multimedia API (winmm): either the MIDI mapper,
+// the system's default device, which leads to its own General MIDI
+// synthesizer unless the player chose another, or the devices
+// midiOutGetNumDevs counts, by the names midiOutGetDevCaps gives them (made
+// unique: a second "USB MIDI" is "USB MIDI (2)"). The list is read afresh
+// each time: it is short, and the system tells no change.
+class WinMmBackend : public PortBackend {
+public:
+    enum class Kind { Mapper, Devices };
+
+    // The mapper's name where Windows gives none (Wine, with no device).
+    static constexpr const char* kMapperName = "Sortie MIDI par défaut de Windows";
+
+    explicit WinMmBackend(Kind kind) : m_kind(kind) {}
+    ~WinMmBackend() override;
+
+    std::string family() const override { return "Windows"; }
+    std::vector<std::string> portNames() override;
+    void open(const std::string& name) override;
+    void close() noexcept override;
+    bool isOpen() override { return m_handle != 0; }
+    void send(const unsigned char* bytes, std::size_t size) override;
+
+private:
+    Kind m_kind;
+    std::uintptr_t m_handle = 0;  // HMIDIOUT
+    std::string m_name;
+};

@@ -1,0 +1,11 @@
+#pragma once
+
+#include "ui/window_stacking.h"
+
+// Windows' own way: SetWindowPos with HWND_TOPMOST or HWND_NOTOPMOST, and
+// neither moving, resizing nor activating the window.
+class WindowsStacking : public WindowStacking {
+public:
+    void Devant(QWidget* window) override;
+    void Pas_Devant(QWidget* window) override;
+};

@@ -1,0 +1,119 @@
+#!/usr/bin/env python3
+"""A Windows desktop under Wine for the Windows build's tests: an X server
+(Xvfb) with a window manager (openbox) and a French keyboard layout, a Wine
+prefix of the build's own, and its Wine server, kept running for the whole
+command. Runs COMMAND in it and stops everything it started.
+
+    wine_session.py BUILD_WINDOWS -- COMMAND [ARG ...]
+
+COMMAND sees DISPLAY, WINEPREFIX and the rest in its environment; tests
+started from it (CTest's, through tests/windows/wine-run) share them.
+"""
+
+import os
+import subprocess
+import sys
+
+sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "e2e"))
+import e2e  # noqa: E402
+from e2e import Failure, Process, wait_for  # noqa: E402
+
+
+def wine_environment(base, prefix):
+    env = {k: v for k, v in base.items()
+           if k not in ("QT_QPA_PLATFORM", "WAYLAND_DISPLAY", "XDG_CONFIG_HOME")}
+    env.update({
+        "WINEPREFIX": prefix,
+        "WINEARCH": "win64",
+        "WINEDEBUG": "-all",
+        # No .NET or web engine installers: nothing here reaches the network.
+        "WINEDLLOVERRIDES": "mscoree,mshtml=",
+        # A program of the windows subsystem logs to the debugger otherwise.
+        "QT_FORCE_STDERR_LOGGING": "1",
+    })
+    return env
+
+
+def start(build):
+    """The session, started: (e2e.Session, environment, the Wine server)."""
+    session = e2e.Session(build, with_jack=False)
+    session.start()
+    prefix = os.path.join(os.path.abspath(build), "wine-prefix")
+    env = wine_environment(session.env, prefix)
+    os.makedirs(prefix, exist_ok=True)
+    server = Process("wineserver", ["wineserver", "--foreground", "--persistent"], env)
+    session.processes.append(server)
+    # A new prefix takes some 10 s to fill; an existing one, a moment. Its
+    # output goes to a file: Wine's services, which stay, inherit it.
+    log = os.path.join(session.tmp, "wineboot.log")
+    with open(log, "w") as out:
+        try:
+            code = subprocess.run(["wineboot", "--init"], env=env, stdout=out, stderr=out,
+                                  timeout=180, stdin=subprocess.DEVNULL).returncode
+        except subprocess.TimeoutExpired:
+            code = "a time-out after 180 s"
+    if code != 0:
+        with open(log) as f:
+            raise Failure(f"wineboot failed ({code}): {f.read()[-2000:]}")
+    wait_for("the Wine server", server.running, timeout=5)
+    session.env = env
+    return session, env, server
+
+
+def wine_processes(prefix):
+    """The live processes running in `prefix`: the server and every Windows
+    program, Wine's own services included."""
+    marker = f"WINEPREFIX={prefix}".encode()
+    found = []
+    for entry in os.listdir("/proc"):
+        if not entry.isdigit():
+            continue
+        try:
+            with open(f"/proc/{entry}/stat") as f:
+                if f.read().rsplit(")", 1)[1].split()[0] == "Z":
+                    continue
+            with open(f"/proc/{entry}/environ", "rb") as f:
+                if marker in f.read().split(b"\0"):
+                    found.append(int(entry))
+        except (OSError, IndexError):
+            continue
+    return found
+
+
+def stop(session, env):
+    # Wine's own processes (its services, its desktop) leave with the server;
+    # those that come back to this driver (a subreaper) are reaped here.
+    subprocess.run(["wineserver", "--kill"], env=env, capture_output=True, timeout=30)
+
+    def gone():
+        try:
+            while os.waitpid(-1, os.WNOHANG)[0] > 0:
+                pass
+        except ChildProcessError:
+            pass
+        return not wine_processes(env["WINEPREFIX"])
+    try:
+        wait_for("Wine's processes to end", gone, timeout=15, interval=0.05)
+    finally:
+        session.stop()
+
+
+def main():
+    if "--" not in sys.argv:
+        print(__doc__)
+        return 2
+    split = sys.argv.index("--")
+    build, command = sys.argv[1], sys.argv[split + 1:]
+    try:
+        session, env, _ = start(build)
+    except Failure as failure:
+        print(f"FAIL setting up the Wine session: {failure}", flush=True)
+        return 1
+    try:
+        return subprocess.run(command, env=env, stdin=subprocess.DEVNULL).returncode
+    finally:
+        stop(session, env)
+
+
+if __name__ == "__main__":
+    sys.exit(main())
