@@ -432,9 +432,13 @@ def step(app, session, action):
                                                        or "0")[2:] == (255, 95))
     elif verb == "box":  # wait for a message box to be active
         wait_for("a message box", lambda: app.active_box(200))
+        app.focus_mark = app.keys_play_count()  # as for the dialog
     elif verb == "dialog":  # wait for the Options dialog to be active
         wait_for("the Options dialog", lambda: app.xdotool(
             "getwindowname", app.xdotool("getactivewindow").strip() or "0").strip() == "Options")
+        # The menu closing gave the strip the focus back before the dialog
+        # came: only a focus after the dialog tells that the keys play again.
+        app.focus_mark = app.keys_play_count()
     elif verb == "main":   # wait for the main window to be active again
         wait_for("the main window to be active again",
                  lambda: app.xdotool("getactivewindow").strip() == app.window)
