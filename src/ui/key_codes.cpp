@@ -18,7 +18,6 @@ constexpr std::array<std::pair<quint32, std::int16_t>, 20> kByPlace = {{
 }};
 
 constexpr std::int16_t kNone = 0;
-constexpr quint32 kX11KeycodeOffset = 8;
 
 }  // namespace
 
@@ -46,11 +45,6 @@ std::int16_t virtualKey(quint32 nativeScanCode, int qtKey)
 quint32 scanCodeOf(int keyIndex)
 {
     return kByPlace.at(static_cast<std::size_t>(keyIndex)).first;
-}
-
-quint32 keycodeOf(int keyIndex)
-{
-    return scanCodeOf(keyIndex) + kX11KeycodeOffset;
 }
 
 std::int16_t virtualKey(const QKeyEvent& event)

@@ -25,7 +25,4 @@ std::int16_t virtualKey(quint32 nativeScanCode, int qtKey);
 // The scan code of the physical key that plays piano key `keyIndex`.
 quint32 scanCodeOf(int keyIndex);
 
-// The X11 keycode of that key.
-quint32 keycodeOf(int keyIndex);
-
 }  // namespace key_codes

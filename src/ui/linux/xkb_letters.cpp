@@ -1,6 +1,7 @@
 #include "ui/linux/xkb_letters.h"
 
 #include "ui/key_codes.h"
+#include "ui/platform.h"
 
 #include <xkbcommon/xkbcommon.h>
 
@@ -34,7 +35,8 @@ key_letters::Letters forKeymap(xkb_keymap* keymap, std::uint32_t layout)
 {
     key_letters::Letters letters;
     for (int i = 0; i < 20; ++i) {
-        const auto keycode = static_cast<xkb_keycode_t>(key_codes::keycodeOf(i));
+        const auto keycode =
+            static_cast<xkb_keycode_t>(platform::nativeScanCode(key_codes::scanCodeOf(i)));
         const xkb_keysym_t base = symAt(keymap, keycode, layout, 0);
         const xkb_keysym_t shifted = symAt(keymap, keycode, layout, 1);
         // By keysym rather than by text: XKB knows each symbol's capital.
