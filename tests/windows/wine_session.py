@@ -35,7 +35,7 @@ def wine_environment(base, prefix):
 
 
 def start(build):
-    """The session, started: (e2e.Session, environment, the Wine server)."""
+    """The session, started; its environment is the Wine one."""
     session = e2e.Session(build, with_jack=False)
     session.start()
     prefix = os.path.join(os.path.abspath(build), "wine-prefix")
@@ -57,7 +57,7 @@ def start(build):
             raise Failure(f"wineboot failed ({code}): {f.read()[-2000:]}")
     wait_for("the Wine server", server.running, timeout=5)
     session.env = env
-    return session, env, server
+    return session
 
 
 def wine_processes(prefix):
@@ -80,9 +80,10 @@ def wine_processes(prefix):
     return found
 
 
-def stop(session, env):
+def stop(session):
     # Wine's own processes (its services, its desktop) leave with the server;
     # those that come back to this driver (a subreaper) are reaped here.
+    env = session.env
     subprocess.run(["wineserver", "--kill"], env=env, capture_output=True, timeout=30)
 
     def gone():
@@ -105,14 +106,14 @@ def main():
     split = sys.argv.index("--")
     build, command = sys.argv[1], sys.argv[split + 1:]
     try:
-        session, env, _ = start(build)
+        session = start(build)
     except Failure as failure:
         print(f"FAIL setting up the Wine session: {failure}", flush=True)
         return 1
     try:
-        return subprocess.run(command, env=env, stdin=subprocess.DEVNULL).returncode
+        return subprocess.run(command, env=session.env, stdin=subprocess.DEVNULL).returncode
     finally:
-        stop(session, env)
+        stop(session)
 
 
 if __name__ == "__main__":
