@@ -45,7 +45,11 @@ Tessaline1::Tessaline1(Tessaline1Services services, QWidget* parent)
     if (m_services.watchKeymap && (m_keymap = m_services.watchKeymap())) {
         m_ui.showLetters(m_keymap->letters());
         connect(m_keymap.get(), &KeymapWatch::lettersChanged, this,
-                [this](const key_letters::Letters& letters) { m_ui.showLetters(letters); });
+                [this](const key_letters::Letters& letters) {
+                    m_ui.showLetters(letters);
+                    QStringList shown(letters.begin(), letters.end());
+                    qCInfo(lcWindow).noquote() << "lettres des touches" << shown.join(' ');
+                });
     }
     wireKeys();
     wireControllers();

@@ -211,19 +211,25 @@ private slots:
 
         QVERIFY(run("insmod /run/modules/snd-virmidi.ko"));
         QTRY_COMPARE(output->DeviceCount(), before);
-        RawDevice device;
-        QVERIFY(device.isOpen());
         // The same name, a new port: chosen again, it plays. The card's
-        // raw input may start a moment after its ports are announced, so
-        // the note is struck until the device hears it.
+        // raw input may start a moment after its ports are announced (once,
+        // in an emulated guest, none of five seconds of notes got through a
+        // raw device opened at once), so the note is struck until the device
+        // hears it, the device opened afresh now and then.
         output->DeviceIndex(indexOf(*output, kVirmidi));
         output->Command(MidiOutput::kOpen);
-        for (int attempt = 0; attempt < 20 && device.messages().isEmpty(); ++attempt) {
-            sendVia(*output, 0x90, 62, 64);
-            QTest::qWait(250);
+        QStringList heard;
+        for (int round = 0; round < 4 && heard.isEmpty(); ++round) {
+            RawDevice device;
+            QVERIFY(device.isOpen());
+            for (int attempt = 0; attempt < 10 && heard.isEmpty(); ++attempt) {
+                sendVia(*output, 0x90, 62, 64);
+                QTest::qWait(250);
+                heard = device.messages();
+            }
         }
-        QVERIFY(!device.messages().isEmpty());
-        QCOMPARE(device.messages().first(), QString("90 3E 40"));
+        QVERIFY2(!heard.isEmpty(), "no note reached the card plugged back in ten seconds");
+        QCOMPARE(heard.first(), QString("90 3E 40"));
     }
 
     // No JACK server here: libjack says nothing while the program looks.

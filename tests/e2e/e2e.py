@@ -323,6 +323,9 @@ class App:
     def keys_play_count(self):
         return sum("les touches jouent" in line for line in self.process.snapshot())
 
+    def letters_count(self):
+        return sum("lettres des touches" in line for line in self.process.snapshot())
+
     def wait_keys_play(self, before):
         """Waits until the key strip has taken the keyboard more often than
         `before` times: the program says so once Qt has the focus there."""
@@ -416,7 +419,11 @@ def step(app, session, action):
                     "mousemove", str(x + int(dx) // 2), str(y), "sleep", "0.05",
                     "mousemove", str(x + int(dx)), str(y), "sleep", "0.05", "mouseup", "1")
     elif verb == "layout":
+        # A key struck while the program still takes in the new keymap can
+        # be lost on the way: go on once it shows the new letters.
+        before = app.letters_count()
         session.layout(arg)
+        wait_for("the letters of the new layout", lambda: app.letters_count() > before)
     elif verb == "menu":   # open a menu entry of "Fichiers" by its rank
         app.focus_mark = app.keys_play_count()
         app.xdotool("mousemove", str(app.top[0] + 25), str(app.top[1] + 10), "sleep", "0.05",
