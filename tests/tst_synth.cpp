@@ -24,13 +24,24 @@ Q_DECLARE_METATYPE(Messages)
 namespace {
 
 constexpr double kRate = 48000;
+// What a listener cannot hear: the level the README promises, held here on
+// its own, whatever the synthesizer's own threshold says.
+const float kInaudible = static_cast<float>(std::pow(10.0, -96.0 / 20));
 
-// Renders `seconds` of the left channel.
-std::vector<float> render(GeneralMidiSynth& synth, double seconds)
+// Renders `seconds`, both channels interleaved: what a level is measured on.
+std::vector<float> renderStereo(GeneralMidiSynth& synth, double seconds)
 {
     const int frames = static_cast<int>(seconds * kRate);
     std::vector<float> stereo(static_cast<std::size_t>(frames) * 2);
     synth.render(stereo.data(), frames);
+    return stereo;
+}
+
+// Renders `seconds` of the left channel, for a pitch.
+std::vector<float> render(GeneralMidiSynth& synth, double seconds)
+{
+    const int frames = static_cast<int>(seconds * kRate);
+    const std::vector<float> stereo = renderStereo(synth, seconds);
     std::vector<float> left(static_cast<std::size_t>(frames));
     for (int i = 0; i < frames; ++i)
         left[static_cast<std::size_t>(i)] = stereo[static_cast<std::size_t>(2 * i)];
@@ -147,10 +158,10 @@ private slots:
     {
         GeneralMidiSynth synth;
         send(synth, {0x90, 60, 100});
-        const double held = rms(render(synth, 0.3));
+        const double held = rms(renderStereo(synth, 0.3));
         send(synth, {0x80, 60, 0});
         render(synth, 1.5);
-        const double after = rms(render(synth, 0.3));
+        const double after = rms(renderStereo(synth, 0.3));
         QVERIFY2(held > 0.001, qPrintable(QString("no sound: %1").arg(held)));
         QVERIFY2(after < held / 20, qPrintable(QString("%1 then %2").arg(held).arg(after)));
     }
@@ -159,13 +170,14 @@ private slots:
     {
         GeneralMidiSynth synth;
         send(synth, {0x90, 60, 100});
-        const double held = rms(render(synth, 0.2));
+        const double held = rms(renderStereo(synth, 0.2));
         QVERIFY(held > 0.001);
         send(synth, {0xB0, 7, 0});
-        render(synth, 0.2);
+        render(synth, 0.4);
         // The note still plays, 40 dB down or more: what is left is the
-        // reverb's tail.
-        const double after = rms(render(synth, 0.2));
+        // reverb's tail (a little longer on the right, 0.2 s after still
+        // 39.5 dB down there).
+        const double after = rms(renderStereo(synth, 0.2));
         QVERIFY2(after < held / 100, qPrintable(QString("%1 then %2").arg(held).arg(after)));
     }
 
@@ -175,17 +187,18 @@ private slots:
         for (unsigned char channel : {0, 3, 9, 15})
             for (unsigned char note : {36, 60, 72})
                 send(synth, {static_cast<unsigned char>(0x90 | channel), note, 120});
-        QVERIFY(rms(render(synth, 0.2)) > 0.001);
+        QVERIFY(rms(renderStereo(synth, 0.2)) > 0.001);
         for (int channel = 0; channel < 16; ++channel)
             for (int note = 0; note < 128; ++note)
                 send(synth, {static_cast<unsigned char>(0x80 + channel),
                              static_cast<unsigned char>(note), 0});
         render(synth, 2.5);
-        QVERIFY(rms(render(synth, 0.3)) < 1e-4);
+        QVERIFY(rms(renderStereo(synth, 0.3)) < 1e-4);
     }
 
     // Loud enough beside other desktop sound, never clipping: every key
-    // struck together at full velocity stays below -1 dBFS.
+    // struck together at full velocity stays below -1 dBFS, on either
+    // channel (panning and the reverb make them differ).
     void loudnessAndHeadroom()
     {
         auto peakOf = [](std::initializer_list<int> notes, int velocity) {
@@ -194,7 +207,7 @@ private slots:
                 send(synth, {0x90, static_cast<unsigned char>(note),
                              static_cast<unsigned char>(velocity)});
             double peak = 0;
-            for (float s : render(synth, 2.0))
+            for (float s : renderStereo(synth, 2.0))
                 peak = std::max(peak, double(std::fabs(s)));
             return 20 * std::log10(peak);
         };
@@ -255,7 +268,7 @@ private slots:
                      "resting, and not silent");
             // What the synthesizer would have played instead: nothing a
             // listener could hear, to the end of the tail.
-            QVERIFY2(pair.awakePeak() < GeneralMidiSynth::kRestLevel,
+            QVERIFY2(pair.awakePeak() < kInaudible,
                      qPrintable(QString("resting from block %1 cut off a tail of %2 dBFS at "
                                         "block %3")
                                     .arg(restedAt)

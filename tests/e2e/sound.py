@@ -16,8 +16,10 @@ def silent_stretches(left, right, start, end, least=16):
     """Runs of `least` or more zero samples on both channels between start
     and end, as "N samples at T ms" from start."""
     run, found = 0, []
-    for i in range(start, end):
-        if left[i] == 0 and right[i] == 0:
+    for i in range(start, end + 1):
+        # The end closes a run too: a sound that dies and stays dead is the
+        # worst gap of all.
+        if i < end and left[i] == 0 and right[i] == 0:
             run += 1
         else:
             if run >= least:
