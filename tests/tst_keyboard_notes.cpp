@@ -122,13 +122,17 @@ private slots:
         for (const QString& step : script.split(',')) {
             if (failing)
                 f.output.failAtCommand = 7;
-            try {
+            auto act = [&] {
                 if (step == "N")
                     f.notes.notesSilenced();
                 else
                     play(f.notes, f.view, step);
-            } catch (const std::exception&) {
-            }
+            };
+            // Only the failing row may throw, and there every send does.
+            if (failing)
+                QVERIFY_THROWS_EXCEPTION(MidiOutputError, act());
+            else
+                act();
             states << (f.view.drawnPressed[0] ? "1" : "0");
         }
         QCOMPARE(states.join(','), drawn);
