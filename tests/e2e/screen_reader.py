@@ -90,10 +90,14 @@ def check_names(tree, pyatspi):
     if unnamed:
         raise Failure(f"focusable controls without a name: {unnamed}")
     shown = {"Canal": "1", "Vélocité": "64", "Octave": "C3"}
-    for selector in (a for a in walk(tree) if a.getRoleName() == "scroll bar"):
+    selectors = {a.name: a for a in walk(tree) if a.getRoleName() == "scroll bar"}
+    if sorted(selectors) != sorted(shown):
+        raise Failure(f"the selectors read as scroll bars: {sorted(selectors)}, "
+                      f"expected {sorted(shown)}")
+    for name, selector in selectors.items():
         labels = relation_targets(selector, pyatspi, pyatspi.RELATION_LABELLED_BY)
-        if labels != [shown.get(selector.name)]:
-            raise Failure(f"the selector {selector.name!r} is labelled by {labels}")
+        if labels != [shown[name]]:
+            raise Failure(f"the selector {name!r} is labelled by {labels}")
     combo = next(a for a in walk(tree) if a.getRoleName() == "combo box")
     labels = relation_targets(combo, pyatspi, pyatspi.RELATION_LABELLED_BY)
     if labels != ["Contrôleur"]:
