@@ -14,18 +14,38 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTimer>
 #include <QtTest>
 
 namespace {
 
-// Runs `act` on the Options dialog once it is up, from inside its modal loop.
-void whenOptionsShown(Tessaline1& window, std::function<void(Options&)> act)
+// Calls `open` and runs `act` on the dialog it shows, from inside the
+// dialog's modal loop. False when `act` never ran there: nothing modal came,
+// or `open` returned before it did. Whatever `act` leaves (a failed check
+// returns early), the dialog is closed after it, so the suite goes on.
+template <typename Dialog>
+[[nodiscard]] bool duringModal(const std::function<void()>& open,
+                               const std::function<void(Dialog&)>& act)
 {
-    QTimer::singleShot(0, &window, [&window, act] {
-        QTRY_VERIFY(window.optionsDialog() && window.optionsDialog()->isVisible());
-        act(*window.optionsDialog());
+    bool ran = false;
+    QObject scope;  // nothing of this call runs once it has returned
+    QTimer::singleShot(0, &scope, [&ran, &act] {
+        const auto closeWhatIsLeft = qScopeGuard([] {
+            if (auto* left = qobject_cast<QDialog*>(QApplication::activeModalWidget()))
+                left->reject();
+        });
+        QTRY_VERIFY(qobject_cast<Dialog*>(QApplication::activeModalWidget()));
+        ran = true;
+        act(*qobject_cast<Dialog*>(QApplication::activeModalWidget()));
     });
+    open();
+    return ran;
+}
+
+[[nodiscard]] bool throughOptions(Tessaline1& window, const std::function<void(Options&)>& act)
+{
+    return duringModal<Options>([&window] { window.Sortie_MIDI_Click(); }, act);
 }
 
 // The key right of Caps Lock (scan code 0x1E), pressed and released.
@@ -127,17 +147,15 @@ private slots:
     void okStoresTheChosenName()
     {
         WindowFixture f;
-        whenOptionsShown(*f.window, [](Options& o) {
+        QVERIFY(throughOptions(*f.window, [](Options& o) {
             o.ComboMidiOut->setCurrentIndex(3);
             o.OKButton->click();
-        });
-        f.window->Sortie_MIDI_Click();
+        }));
         QCOMPARE(QString::fromStdString(f.settings.values["Options/Sortie_Nom"]), QString("Port 2"));
-        whenOptionsShown(*f.window, [](Options& o) {
+        QVERIFY(throughOptions(*f.window, [](Options& o) {
             QTest::keyClicks(o.ComboMidiOut->lineEdit(), "x");
             o.OKButton->click();
-        });
-        f.window->Sortie_MIDI_Click();
+        }));
         QCOMPARE(QString::fromStdString(f.settings.values["Options/Sortie_Nom"]), QString());
     }
 
@@ -182,7 +200,7 @@ private slots:
     void optionsDialogLayout()
     {
         WindowFixture f;
-        whenOptionsShown(*f.window, [](Options& o) {
+        QVERIFY(throughOptions(*f.window, [](Options& o) {
             QCOMPARE(o.windowTitle(), QString("Options"));
             QCOMPARE(o.size(), QSize(396, 85));
             QCOMPARE(o.Frame5->title(), QString("Interface MIDI"));
@@ -194,8 +212,7 @@ private slots:
             QCOMPARE(o.ComboMidiOut->itemText(0), QString("Default"));
             QCOMPARE(o.ComboMidiOut->itemText(3), QString("Port 2"));
             o.CancelButton->click();
-        });
-        f.window->Sortie_MIDI_Click();
+        }));
     }
 
     void optionsChoice_data()
@@ -223,7 +240,8 @@ private slots:
         WindowFixture f;
         f.settings.values.clear();
         f.module.Index_Sortie = static_cast<std::int16_t>(index);
-        whenOptionsShown(*f.window, [&](Options& o) {
+        f.output.calls.clear();
+        QVERIFY(throughOptions(*f.window, [&](Options& o) {
             QCOMPARE(o.ComboMidiOut->currentIndex(), shown);
             if (action == "cancel") {
                 o.CancelButton->click();
@@ -237,9 +255,7 @@ private slots:
                     o.ComboMidiOut->setCurrentIndex(action.mid(3).toInt());
                 o.OKButton->click();
             }
-        });
-        f.output.calls.clear();
-        f.window->Sortie_MIDI_Click();
+        }));
         QCOMPARE(int(f.module.Index_Sortie), indexAfter);
         const auto it = f.settings.values.find("Options/Sortie_Dev");
         QCOMPARE(it == f.settings.values.end() ? QString() : QString::fromStdString(it->second), stored);
@@ -252,12 +268,11 @@ private slots:
     {
         WindowFixture f;
         f.module.Index_Sortie = -3;  // names no entry: a failure of the fill
-        whenOptionsShown(*f.window, [&](Options& o) {
+        QVERIFY(throughOptions(*f.window, [&](Options& o) {
             QCOMPARE(o.ComboMidiOut->count(), 4);
             QCOMPARE(o.ComboMidiOut->currentIndex(), -1);
             o.OKButton->click();
-        });
-        f.window->Sortie_MIDI_Click();
+        }));
         QCOMPARE(f.reporter.shown.size(), std::size_t(1));
         QCOMPARE(int(f.module.Index_Sortie), -1);  // OK with no entry
         QCOMPARE(QString::fromStdString(f.settings.values["Options/Sortie_Dev"]), QString("-1"));
@@ -269,17 +284,15 @@ private slots:
         f.stacking.calls.clear();
         QTest::mouseClick(f.window->ui().DevantX, Qt::LeftButton);
         QVERIFY(!f.window->ui().DevantX->isChecked());
-        whenOptionsShown(*f.window, [](Options& o) { o.CancelButton->click(); });
-        f.window->Sortie_MIDI_Click();
+        QVERIFY(throughOptions(*f.window, [](Options& o) { o.CancelButton->click(); }));
         // After the Options dialog the window is on top again, whatever
         // Devant shows.
         QCOMPARE(f.stacking.calls, (QStringList{"Pas_Devant", "Pas_Devant", "Devant"}));
         QVERIFY(!f.window->ui().DevantX->isChecked());
 
         f.stacking.calls.clear();
-        QTimer::singleShot(0, [] {
-            QTRY_VERIFY(qobject_cast<frmSplash*>(QApplication::activeModalWidget()));
-            auto* about = qobject_cast<frmSplash*>(QApplication::activeModalWidget());
+        const auto checkAbout = [](frmSplash& box) {
+            frmSplash* about = &box;
             QCOMPARE(about->Label1->text(), QString("Tessaline"));
             QCOMPARE(about->Label2->text(), QString("par Zemarro"));
             QCOMPARE(about->Label7->text(), QString("Version : V1"));
@@ -295,8 +308,8 @@ private slots:
             QVERIFY(about->Picture1->contentsRect().contains(label4));
             // A click on the address closes the box and opens nothing.
             QTest::mouseClick(about, Qt::LeftButton, {}, about->Label6->geometry().center());
-        });
-        f.window->M_A_Propos_Click();
+        };
+        QVERIFY(duringModal<frmSplash>([&f] { f.window->M_A_Propos_Click(); }, checkAbout));
         // After the About box it follows Devant: unchecked, so not on top.
         QCOMPARE(f.stacking.calls, QStringList{"Pas_Devant"});
         QVERIFY(f.opened.isEmpty());
@@ -329,12 +342,11 @@ private slots:
         WindowFixture f;
         pressQ(*f.window);
         bool heldWhileShown = true;
-        whenOptionsShown(*f.window, [&](Options& o) {
+        QVERIFY(throughOptions(*f.window, [&](Options& o) {
             QTRY_VERIFY(!f.output.isHeld());
             heldWhileShown = f.output.isHeld();
             o.CancelButton->click();
-        });
-        f.window->Sortie_MIDI_Click();
+        }));
         QVERIFY(!heldWhileShown);
     }
 
@@ -343,8 +355,7 @@ private slots:
         for (bool byMenu : {false, true}) {
             WindowFixture f;
             pressQ(*f.window);
-            whenOptionsShown(*f.window, [](Options& o) { o.OKButton->click(); });
-            f.window->Sortie_MIDI_Click();
+            QVERIFY(throughOptions(*f.window, [](Options& o) { o.OKButton->click(); }));
             pressQ(*f.window);
             f.output.calls.clear();
             if (byMenu)
