@@ -16,8 +16,11 @@ D-Bus where it needs one) and stopped by its PID.
     pipewire       PipeWire + WirePlumber + pipewire-pulse, a null sink: the
                    native PipeWire stream is the one taken (not the
                    PulseAudio emulation), and the same recording checks
-    none           no audio server at all: one start-up message, then no
-                   box and nothing printed per key press
+    none           no audio output (PulseAudio asked for, its socket
+                   hanging up on every attempt): one start-up message, then
+                   12 s of keys with no box and nothing printed, the output
+                   tried again at most every 5 s and at least that often;
+                   the JACK receiver chosen meanwhile plays
     restart        PulseAudio stopped and started again under the running
                    program: the next key opens a stream on the new server,
                    and is heard there
@@ -36,8 +39,10 @@ import json
 import wave
 import os
 import signal
+import socket
 import subprocess
 import sys
+import threading
 import time
 
 sys.path.insert(0, os.path.dirname(__file__))
@@ -180,7 +185,7 @@ def tessaline_streams(session):
 
 
 def run_stack(build, stack):
-    session = e2e.Session(build, with_jack=(stack == "jack"), realtime=True)
+    session = e2e.Session(build, with_jack=stack in ("jack", "none"), realtime=True)
     try:
         session.start()
         session.env.pop("TESSALINE_AUDIO", None)
@@ -241,27 +246,93 @@ def run_jack(session, app):
     return f"{heard}; after a restart of the server, " + hold_until_clean(session, app, "jack")
 
 
+class HangingUp:
+    """A listener on PulseAudio's socket that hangs up on every client: the
+    output never opens, and each attempt to open it is seen, with its time."""
+
+    def __init__(self, runtime_dir):
+        os.makedirs(os.path.join(runtime_dir, "pulse"), exist_ok=True)
+        self.path = os.path.join(runtime_dir, "pulse", "native")
+        self.server = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
+        self.server.bind(self.path)
+        self.server.listen(8)
+        self.times = []
+        self.thread = threading.Thread(target=self._serve, daemon=True)
+        self.thread.start()
+
+    def _serve(self):
+        while True:
+            try:
+                client, _ = self.server.accept()
+            except OSError:
+                return
+            self.times.append(time.monotonic())
+            client.close()
+
+    def attempts(self):
+        """The times of the attempts: one attempt's connections come within
+        a quarter second."""
+        found = []
+        for t in list(self.times):
+            if not found or t - found[-1][-1] > 0.25:
+                found.append([t])
+            else:
+                found[-1].append(t)
+        return [group[0] for group in found]
+
+    def close(self):
+        self.server.shutdown(socket.SHUT_RDWR)
+        self.server.close()
+        self.thread.join(5)
+        os.unlink(self.path)
+
+
 def run_without_audio(session):
+    # Only PulseAudio asked for, with JACK running for the other devices.
+    session.env["TESSALINE_AUDIO"] = "pulseaudio"
+    listener = HangingUp(session.env["XDG_RUNTIME_DIR"])
     app = e2e.App(session, None, first="box")
     try:
         app.xdotool("key", "Return")
         wait_for("the start-up box to close", lambda: app.active_box(200) is None)
+        if len(listener.attempts()) != 1:
+            raise Failure(f"{len(listener.attempts())} attempts to open the output at start-up")
 
         def printed():
             return [l for l in app.process.snapshot() if "les touches jouent" not in l
                     and "fenêtre affichée" not in l]
         before = len(printed())
         app.refresh()
-        for _ in range(4):
+        # Keys for 12 s: past the back-off twice.
+        deadline = time.monotonic() + 12
+        while time.monotonic() < deadline:
             app.click("key1")
             time.sleep(0.4)
             if app.active_box(200):
                 raise Failure("a key press brought a message box")
         if len(printed()) != before:
             raise Failure(f"printed per key press: {printed()[before:]}")
-        return "one message at start-up, quiet after"
+        attempts = listener.attempts()
+        spacing = [round(b - a, 2) for a, b in zip(attempts, attempts[1:])]
+        if len(attempts) < 3 or min(spacing) < 4.9:
+            raise Failure(f"the output tried at intervals of {spacing} s over 12 s of keys, "
+                          "not again every 5 s")
+
+        # Another device meanwhile: the JACK receiver, chosen in Options.
+        session.receiver.mark()
+        for action in ("menu 1", "dialog", "keys Tab Tab Down shift+Tab shift+Tab space",
+                       "main", "key 38"):
+            e2e.step(app, session, action)
+        wait_for("the note at the receiver", lambda: len(session.receiver.received()) >= 2)
+        if session.receiver.received()[:2] != ["90 3C 40", "80 3C 00"]:
+            raise Failure(f"the receiver got {session.receiver.received()}")
+        if app.active_box(200) or len(printed()) != before:
+            raise Failure(f"the other device brought a box or printed {printed()[before:]}")
+        return (f"one message at start-up; quiet keys, the output tried again after {spacing} s;"
+                " the JACK receiver plays meanwhile")
     finally:
         app.stop()
+        listener.close()
 
 
 def main():
