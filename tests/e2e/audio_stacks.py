@@ -24,6 +24,13 @@ D-Bus where it needs one) and stopped by its PID.
     restart        PulseAudio stopped and started again under the running
                    program: the next key opens a stream on the new server,
                    and is heard there
+    pipewire-restart  PipeWire, WirePlumber and pipewire-pulse stopped and
+                   started again under the running program (as systemd's
+                   restart of pipewire does): the next key opens a new
+                   native stream, and a held C3 is as clean as before
+    pipewire-alone PipeWire alone stopped and started again: WirePlumber
+                   leaves with it and is started again, pipewire-pulse
+                   stays; the same checks
 
 A shared virtual machine now and then stops running anything for several
 milliseconds, long enough for any audio program to miss a buffer. The
@@ -72,13 +79,24 @@ def start_pulseaudio(session):
     session.run(["pactl", "set-default-sink", "tsink"])
 
 
+PIPEWIRE = ("pipewire", "wireplumber", "pipewire-pulse")
+# What each PipeWire restart stops and starts again under the program.
+PIPEWIRE_RESTARTS = {"pipewire-restart": PIPEWIRE, "pipewire-alone": ("pipewire",)}
+
+
 def start_pipewire(session):
     bus = Process("dbus", ["dbus-daemon", "--session", "--nofork", "--print-address=1"],
                   session.env)
     session.processes.append(bus)
     session.env["DBUS_SESSION_BUS_ADDRESS"] = wait_for(
         "the session bus", lambda: [l for l in bus.snapshot() if "=" in l])[0]
-    for name in ("pipewire", "wireplumber", "pipewire-pulse"):
+    start_pipewire_servers(session, PIPEWIRE)
+
+
+def start_pipewire_servers(session, names):
+    """Starts the servers of `names` that are not running, then a null sink
+    as the default one."""
+    for name in names:
         session.processes.append(Process(name, [name], session.env))
     wait_for("PipeWire to answer", lambda: ok(session, ["pw-cli", "info", "0"]))
     wait_for("pipewire-pulse to answer", lambda: ok(session, ["pactl", "info"]))
@@ -191,7 +209,7 @@ def run_stack(build, stack):
         session.env.pop("TESSALINE_AUDIO", None)
         if stack in ("pulseaudio", "restart"):
             start_pulseaudio(session)
-        elif stack == "pipewire":
+        elif stack.startswith("pipewire"):
             start_pipewire(session)
 
         if stack == "none":
@@ -200,6 +218,8 @@ def run_stack(build, stack):
         try:
             if stack == "jack":
                 return run_jack(session, app)
+            if stack in PIPEWIRE_RESTARTS:
+                return run_pipewire_restart(session, app, PIPEWIRE_RESTARTS[stack])
             heard = hold_until_clean(session, app, stack)
             if stack == "restart":
                 session.stop_process("pulseaudio")
@@ -287,6 +307,29 @@ class HangingUp:
         os.unlink(self.path)
 
 
+def run_pipewire_restart(session, app, names):
+    """The servers of `names` stopped and started again under the running
+    program, the others left running."""
+    app.xdotool("key", "38")
+    wait_for("the program's stream", lambda: tessaline_streams(session))
+    time.sleep(1)
+    for name in reversed(PIPEWIRE):
+        if name in names:
+            session.stop_process(name)
+    time.sleep(1)
+    left = [p.name for p in session.processes if p.name in PIPEWIRE and p.running()]
+    start_pipewire_servers(session, [n for n in PIPEWIRE if n not in left])
+    # The first key after the restart opens a new stream on the new server.
+    app.xdotool("key", "38")
+    streams = wait_for("the program's stream on the new server",
+                       lambda: tessaline_streams(session), timeout=10)
+    if streams != [("tessaline-synth", None)]:
+        raise Failure(f"after the restart not one native PipeWire stream, but {streams}")
+    time.sleep(2)  # that key's note has died away
+    return (f"{', '.join(names)} restarted ({', '.join(left) or 'nothing'} left running); "
+            + hold_until_clean(session, app, "pipewire"))
+
+
 def run_without_audio(session):
     # Only PulseAudio asked for, with JACK running for the other devices.
     session.env["TESSALINE_AUDIO"] = "pulseaudio"
@@ -337,7 +380,8 @@ def run_without_audio(session):
 
 def main():
     build = os.path.abspath(sys.argv[1])
-    wanted = sys.argv[2:] or ["jack", "pulseaudio", "pipewire", "none", "restart"]
+    wanted = sys.argv[2:] or ["jack", "pulseaudio", "pipewire", "none", "restart",
+                              *PIPEWIRE_RESTARTS]
     return e2e.run_cases([(stack, lambda stack=stack: run_stack(build, stack))
                           for stack in wanted])
 
