@@ -111,7 +111,12 @@ void JackServerWatch::run()
         }
         if (!m_client)
             connect(lock);
-        m_wake.wait_for(lock, kRetryInterval, [this] { return m_stop || (m_client && m_gone); });
+        // Connected, it sleeps until the server goes (no wake-up at rest);
+        // with no server, it looks again every half second.
+        if (m_client)
+            m_wake.wait(lock, [this] { return m_stop || m_gone.load(); });
+        else
+            m_wake.wait_for(lock, kRetryInterval, [this] { return m_stop; });
     }
 }
 
@@ -160,6 +165,9 @@ void JackServerWatch::onShutdown(int, const char*, void* self)
     auto* watch = static_cast<JackServerWatch*>(self);
     watch->m_gone = true;
     ++watch->m_graphEpoch;  // its ports are gone with it
+    // Through the mutex: the watch, between its look at m_gone and its
+    // sleep, would otherwise miss this and sleep on with no server.
+    { std::lock_guard lock(watch->m_mutex); }
     watch->m_wake.notify_all();
 }
 

@@ -1,0 +1,70 @@
+#!/usr/bin/env python3
+"""Where the program's time at rest goes, thread by thread, beside the floor:
+the program (its built-in synthesizer on JACK, sound ready and silent) and
+a bare JACK client writing silence (bench/jack_silence.cpp) on the same
+server (dummy driver, 128 frames, realtime), measured over the same 20 s,
+three rounds. CPU time from each thread's schedstat (nanoseconds), wake-ups
+from its voluntary context switches.
+
+    python3 bench/rest_threads.py build
+"""
+
+import os
+import sys
+import time
+
+sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "tests", "e2e"))
+import e2e  # noqa: E402
+
+
+def threads(pid):
+    found = {}
+    for tid in os.listdir(f"/proc/{pid}/task"):
+        try:
+            with open(f"/proc/{pid}/task/{tid}/schedstat") as f:
+                ns = int(f.read().split()[0])
+            with open(f"/proc/{pid}/task/{tid}/comm") as f:
+                name = f.read().strip()
+            with open(f"/proc/{pid}/task/{tid}/status") as f:
+                switches = int(f.read().split("voluntary_ctxt_switches:")[1].split()[0])
+        except (OSError, IndexError):
+            continue
+        found[tid] = (name, ns, switches)
+    return found
+
+
+def main():
+    build = os.path.abspath(sys.argv[1] if len(sys.argv) > 1 else "build")
+    session = e2e.Session(build, with_jack=True, realtime=True)
+    session.start()
+    try:
+        app = e2e.App(session, None)
+        bare = e2e.Process("silence", [os.path.join(build, "jack_silence"), "silence"],
+                           session.env)
+        session.processes.append(bare)
+        e2e.wait_for("the bare client", lambda: "ready" in bare.snapshot())
+        time.sleep(4)  # the start-up's own work is over
+        pids = {"tessaline": app.process.proc.pid, "bare JACK client": bare.proc.pid}
+        for round_ in range(1, 4):
+            before = {k: threads(p) for k, p in pids.items()}
+            begun = time.monotonic()
+            time.sleep(20)
+            after = {k: threads(p) for k, p in pids.items()}
+            seconds = time.monotonic() - begun
+            for who in pids:
+                total, busy = 0.0, []
+                for tid, (name, ns, switches) in sorted(after[who].items()):
+                    _, ns0, switches0 = before[who].get(tid, (name, 0, 0))
+                    share = (ns - ns0) / 1e9 / seconds * 100
+                    total += share
+                    if ns > ns0:
+                        busy.append(f"{name}[{tid}] {share:.3f} %, "
+                                    f"{(switches - switches0) / seconds:.0f}/s")
+                print(f"round {round_}  {who:17} {total:.3f} %   " + "; ".join(busy), flush=True)
+        app.stop()
+    finally:
+        session.stop()
+
+
+if __name__ == "__main__":
+    main()
