@@ -86,6 +86,28 @@ private slots:
         QCOMPARE(got, (QStringList{"90 3C 40", "80 3C 00"}));
     }
 
+    // Each key after a pause opens the port again (released once idle):
+    // its Note On is the first message on a connection just made, and must
+    // not be lost while the server takes the connection in.
+    void firstMessageAfterEachOpen()
+    {
+        chooseRecorder();
+        const int before = m_recorder.waitForEvents(0).size();
+        KeyboardNotes notes(*m_sequences, m_view);
+        notes.Maj_Num_Notes();
+        notes.octaveChanged(3);
+        constexpr int kRounds = 40;
+        for (int round = 0; round < kRounds; ++round) {
+            notes.keyPress(81);
+            notes.keyRelease(81);
+            m_output->settle();
+        }
+        const QStringList got = m_recorder.waitForEvents(before + 2 * kRounds).mid(before);
+        QCOMPARE(got.size(), 2 * kRounds);
+        for (int i = 0; i < got.size(); ++i)
+            QCOMPARE(got[i], QString(i % 2 ? "80 3C 00" : "90 3C 40"));
+    }
+
     void allNotesOffArrivesWhole()
     {
         chooseRecorder();
