@@ -11,3 +11,11 @@ add_test(NAME wine_e2e COMMAND Python3::Interpreter
          ${CMAKE_CURRENT_SOURCE_DIR}/windows/wine_e2e.py ${CMAKE_BINARY_DIR})
 set_tests_properties(wine_e2e PROPERTIES LABELS e2e TIMEOUT 600)
 
+
+# Wine's MIDI reaching a real sequencer: the ALSA guest, as for the Linux
+# build. The test stages its own Wine prefix; the session's is not used.
+set(TESSALINE_ALSA_GUEST ${PROJECT_SOURCE_DIR}/../shared/tools/alsa-guest/alsa-guest CACHE FILEPATH
+    "The tool that runs a command where a real ALSA sequencer exists")
+add_test(NAME wine_alsa COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/windows/run_in_guest.sh
+         ${TESSALINE_ALSA_GUEST} ${PROJECT_SOURCE_DIR} ${CMAKE_BINARY_DIR})
+set_tests_properties(wine_alsa PROPERTIES LABELS "alsa;e2e" TIMEOUT 1600)

@@ -34,12 +34,25 @@ def wine_environment(base, prefix):
     return env
 
 
-def start(build):
-    """The session, started; its environment is the Wine one."""
+def start(build, prefix=None, boot_timeout=180):
+    """The session, started; its environment is the Wine one. The prefix is
+    the build's own unless another is given."""
     session = e2e.Session(build, with_jack=False)
-    session.start()
-    prefix = os.path.join(os.path.abspath(build), "wine-prefix")
-    env = wine_environment(session.env, prefix)
+    try:
+        session.start()
+        prefix = prefix or os.path.join(os.path.abspath(build), "wine-prefix")
+        session.env = wine_environment(session.env, prefix)
+        session.wine_prefix = prefix
+        _boot(session, boot_timeout)
+    except BaseException:
+        stop(session)
+        raise
+    return session
+
+
+def _boot(session, boot_timeout):
+    env = session.env
+    prefix = env["WINEPREFIX"]
     os.makedirs(prefix, exist_ok=True)
     server = Process("wineserver", ["wineserver", "--foreground", "--persistent"], env)
     session.processes.append(server)
@@ -49,15 +62,13 @@ def start(build):
     with open(log, "w") as out:
         try:
             code = subprocess.run(["wineboot", "--init"], env=env, stdout=out, stderr=out,
-                                  timeout=180, stdin=subprocess.DEVNULL).returncode
+                                  timeout=boot_timeout, stdin=subprocess.DEVNULL).returncode
         except subprocess.TimeoutExpired:
-            code = "a time-out after 180 s"
+            code = f"a time-out after {boot_timeout} s"
     if code != 0:
         with open(log) as f:
             raise Failure(f"wineboot failed ({code}): {f.read()[-2000:]}")
     wait_for("the Wine server", server.running, timeout=5)
-    session.env = env
-    return session
 
 
 def wine_processes(prefix):
@@ -84,6 +95,9 @@ def stop(session):
     # Wine's own processes (its services, its desktop) leave with the server;
     # those that come back to this driver (a subreaper) are reaped here.
     env = session.env
+    if not getattr(session, "wine_prefix", None):
+        session.stop()
+        return
     subprocess.run(["wineserver", "--kill"], env=env, capture_output=True, timeout=30)
 
     def gone():

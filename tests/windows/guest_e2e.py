@@ -1,0 +1,156 @@
+#!/usr/bin/env python3
+"""tessaline.exe under Wine against USB-like MIDI devices on a real ALSA
+sequencer: run inside ../shared/tools/alsa-guest with snd-virmidi loaded,
+through tests/windows/run_in_guest.sh, which makes the Wine prefix on this
+machine first (a new one takes minutes in the emulated guest).
+
+    guest_e2e.py EXE PREFIX
+
+Wine's own MIDI driver lists the sequencer's ports as Windows devices; a key
+pressed in the program's window must reach "VirMIDI 0-0", read as the raw
+bytes the device receives at /dev/snd/midiC0D0, and the stored choice must
+follow that device by its name when a device ahead of it goes.
+"""
+
+import os
+import shutil
+import subprocess
+import sys
+import time
+
+here = os.path.dirname(os.path.abspath(__file__))
+sys.path[:0] = [here, os.path.join(here, "..", "e2e"), os.path.join(here, "..", "alsa")]
+import wine_session  # noqa: E402
+from alsa_e2e import RawDevice  # noqa: E402
+from e2e import Failure, run_cases, wait_for  # noqa: E402
+from wine_e2e import SETTINGS_KEY, WineApp, run, x  # noqa: E402
+
+# Everything Wine does here is some ten times slower than on the host.
+SLOW = 10
+# Wine 8 itself, not the program: once its ALSA MIDI driver has been loaded,
+# every Windows program ends with a segmentation fault of one of Wine's own
+# threads as the process goes (a five-line program that only counts the
+# devices does the same). The program's own work is done by then.
+WINE_EXIT = (0, -11)
+DEVICES = ["Wine midi mapper", "Midi Through Port-0",
+           "VirMIDI 0-0", "VirMIDI 0-1", "VirMIDI 0-2", "VirMIDI 0-3"]
+
+
+def xg(*argv):
+    """An X command, given the guest's time."""
+    return run(list(argv), timeout=10 * SLOW).stdout.decode()
+
+
+def device_list(exe):
+    result = run(["wine", exe, "--list-devices"], timeout=60 * SLOW)
+    text = result.stdout.decode("utf-8", errors="replace")
+    if result.returncode not in WINE_EXIT:
+        raise Failure(f"--list-devices: status {result.returncode}, {text!r}")
+    return [line.split("  ", 1)[1] for line in text.splitlines() if "  " in line]
+
+
+def choose(index, name):
+    """Stores a choice as the Options dialog does."""
+    for value, data in (("Sortie_Dev", f"{index:2d}"), ("Sortie_Nom", name)):
+        result = run(["wine", "reg", "add", SETTINGS_KEY, "/v", value, "/t", "REG_SZ",
+                      "/d", data, "/f"], timeout=60 * SLOW)
+        if result.returncode != 0:
+            raise Failure(f"reg add {value}: status {result.returncode}")
+
+
+def key_reaches_virmidi(exe):
+    """Starts the program, presses the key of C (scan code 0x1E) in its
+    window, and returns what /dev/snd/midiC0D0 received."""
+    device = RawDevice("/dev/snd/midiC0D0")
+    app = WineApp(exe)
+    try:
+        try:
+            main = wait_for("the main window", app.main_window, timeout=60 * SLOW,
+                            interval=0.5)
+        except Failure as failure:
+            shown = [(x("xdotool", "getwindowname", w).strip(), g) for w, g in app.windows()]
+            raise Failure(f"{failure}; windows {shown}; it printed "
+                          f"{app.process.snapshot()[-10:]}")
+        if app.box():
+            raise Failure("a message box at start-up")
+        # A Windows program's own output is lost under Wine, so nothing
+        # tells when the keys play: the key is struck until the device hears
+        # it, each time given long enough that it never arrives twice.
+        for _ in range(6):
+            xg("xdotool", "windowactivate", "--sync", main)
+            xg("xdotool", "key", "38")
+            try:
+                wait_for("6 bytes at VirMIDI 0-0", lambda: len(device.bytes) >= 6,
+                         timeout=2 * SLOW, interval=0.1)
+                break
+            except Failure:
+                if device.bytes:
+                    raise
+        else:
+            raise Failure("six keys struck, nothing reached VirMIDI 0-0")
+        time.sleep(0.5)  # anything more arrives now
+        got = " ".join(f"{b:02X}" for b in device.bytes)
+        if got != "90 3C 40 80 3C 00":
+            raise Failure(f"VirMIDI 0-0 received {got}")
+        xg("xdotool", "windowactivate", "--sync", main)
+        xg("xdotool", "key", "alt+F4")
+        try:
+            app.process.proc.wait(30 * SLOW)
+        except subprocess.TimeoutExpired:
+            raise Failure("tessaline.exe did not end after Alt+F4")
+        if app.process.proc.returncode not in WINE_EXIT:
+            raise Failure(f"tessaline.exe exited with {app.process.proc.returncode}")
+        return got
+    finally:
+        app.stop()
+        device.close()
+
+
+def listed(exe):
+    devices = device_list(exe)
+    if devices != DEVICES:
+        raise Failure(f"listed {devices}, expected {DEVICES}")
+    return ", ".join(devices)
+
+
+def chosen(exe):
+    choose(DEVICES.index("VirMIDI 0-0"), "VirMIDI 0-0")
+    return key_reaches_virmidi(exe)
+
+
+def removed_ahead(exe):
+    # Midi Through, ahead of the chosen device, goes: the stored index now
+    # names VirMIDI 0-1, the stored name still VirMIDI 0-0.
+    subprocess.run(["rmmod", "snd_seq_dummy"], check=True, timeout=30)
+    devices = device_list(exe)
+    if devices[1:3] != ["VirMIDI 0-0", "VirMIDI 0-1"]:
+        raise Failure(f"after Midi Through went, listed {devices}")
+    return key_reaches_virmidi(exe)
+
+
+def main():
+    source, prefix = os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2])
+    # A large program run straight from the shared folder reads back empty
+    # pages in the guest; from the guest's own /tmp it runs.
+    exe = os.path.join("/tmp", os.path.basename(source))
+    shutil.copy(source, exe)
+    try:
+        session = wine_session.start(os.path.dirname(prefix), prefix=prefix,
+                                     boot_timeout=180 * SLOW)
+    except Failure as failure:
+        print(f"FAIL setting up Wine in the guest: {failure}", flush=True)
+        return 1
+    os.environ.update(session.env)
+    try:
+        return run_cases([
+            ("the devices as Wine lists them", lambda: listed(exe)),
+            ("a key reaches VirMIDI 0-0, the chosen device", lambda: chosen(exe)),
+            ("the choice follows VirMIDI 0-0 when a device ahead of it goes",
+             lambda: removed_ahead(exe)),
+        ])
+    finally:
+        wine_session.stop(session)
+
+
+if __name__ == "__main__":
+    sys.exit(main())
