@@ -9,13 +9,20 @@ alsa=$1
 export WINEPREFIX=$3 WINEARCH=win64 WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 # A program run from the shared folder reads back empty pages in the guest.
 cp "$2" /tmp/bench_winmm.exe
+# Wine 8 ends any process that loaded its ALSA MIDI driver with a
+# segmentation fault of its own (status 139), after the work is done.
+winmm() {
+  status=0
+  wine /tmp/bench_winmm.exe >"$1" 2>&1 || status=$?
+  [ $status = 0 ] || [ $status = 139 ] || { cat "$1"; exit 1; }
+}
 # Wine's first start in the guest fills in its services; not timed.
-wine /tmp/bench_winmm.exe >/tmp/warm.txt 2>&1 || { cat /tmp/warm.txt; exit 1; }
+winmm /tmp/warm.txt
 for round in 1 2; do
   echo "== round $round"
   "$alsa" --benchmark_repetitions=3 --benchmark_report_aggregates_only=true
   # Wine's services inherit a pipe and keep it open: its output goes to a file.
-  wine /tmp/bench_winmm.exe >/tmp/winmm.txt 2>&1 || { cat /tmp/winmm.txt; exit 1; }
-  cat /tmp/winmm.txt
+  winmm /tmp/winmm.txt
+  grep "Note On" /tmp/winmm.txt
 done
 wineserver --kill

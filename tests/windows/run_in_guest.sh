@@ -9,6 +9,7 @@
 # its server waited for: made in the guest it would take minutes.
 set -eu
 tool=$(realpath "$1") src=$(cd "$2" && pwd) build=$(cd "$3" && pwd)
+linux=${5:+$(cd "$5" && pwd)}
 stage=$(mktemp -d /var/tmp/tessaline-wine-guest.XXXXXX)
 trap 'rm -rf "$stage"' EXIT
 mkdir -p "$stage/tests"
@@ -23,7 +24,7 @@ cd "$stage"
 export ALSA_GUEST_MODULES=snd-virmidi ALSA_GUEST_TIMEOUT=1500
 status=0
 if [ "${4:-}" = --bench ]; then
-  cp "$build/bench_winmm.exe" "$5/bench_alsa" "$src/bench/windows/winmm_guest.sh" "$stage/"
+  cp "$build/bench_winmm.exe" "$linux/bench_alsa" "$src/bench/windows/winmm_guest.sh" "$stage/"
   "$tool" sh "$stage/winmm_guest.sh" "$stage/bench_alsa" "$stage/bench_winmm.exe" \
     "$stage/prefix" || status=$?
 else
