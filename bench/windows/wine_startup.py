@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Start-up of the Windows build under Wine on Xvfb: from `wine PROGRAM` to
 its 198-pixel-wide window on screen, tessaline.exe and the bare window
-(bench/windows/bare_window.cpp) taking turns, with the exe sizes.
+(bench/windows/bare_window.cpp), bare and with one line of text, taking
+turns, with the exe sizes.
 
     tests/windows/wine_session.py build-windows -- \\
         bench/windows/wine_startup.py build-windows [ROUNDS]
@@ -22,7 +23,7 @@ from e2e import Process, wait_for  # noqa: E402
 def shown(program):
     """Seconds from the start to the window on screen."""
     begun = time.monotonic()
-    app = Process(os.path.basename(program), ["wine", program], dict(os.environ))
+    app = Process(os.path.basename(program[0]), ["wine", *program], dict(os.environ))
     try:
         def window():
             out = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "^Tessaline$"],
@@ -37,9 +38,11 @@ def shown(program):
 def main():
     build = sys.argv[1]
     rounds = int(sys.argv[2]) if len(sys.argv) > 2 else 10
-    programs = {name: os.path.join(build, name) for name in ("tessaline.exe", "bare_window.exe")}
+    programs = {"tessaline.exe": [os.path.join(build, "tessaline.exe")],
+                "bare_window.exe": [os.path.join(build, "bare_window.exe")],
+                "bare_window.exe --text": [os.path.join(build, "bare_window.exe"), "--text"]}
     for name, path in programs.items():
-        print(f"{name}: {os.path.getsize(path) / 1e6:.1f} MB")
+        print(f"{name}: {os.path.getsize(path[0]) / 1e6:.1f} MB")
         shown(path)
     times = {name: [] for name in programs}
     for _ in range(rounds):
@@ -48,8 +51,9 @@ def main():
     for name, values in times.items():
         print(f"{name}: window on screen after {statistics.median(values):.0f} ms "
               f"(median of {rounds}; {min(values):.0f} to {max(values):.0f})")
-    ratio = statistics.median(times["tessaline.exe"]) / statistics.median(times["bare_window.exe"])
-    print(f"tessaline.exe / bare window: {ratio:.2f}")
+    for floor in ("bare_window.exe", "bare_window.exe --text"):
+        ratio = statistics.median(times["tessaline.exe"]) / statistics.median(times[floor])
+        print(f"tessaline.exe / {floor}: {ratio:.2f}")
 
 
 if __name__ == "__main__":
