@@ -217,20 +217,33 @@ def strike(xtest, listener, key, clock, hold=0.08):
         tuple(t * 1000 + offset for t in onset)
 
 
-def threads_cpu(pid):
-    """CPU nanoseconds of all the process's threads, and their context switches."""
-    cpu = switches = 0
+def thread_stats(pid):
+    """Each live thread of the process: {tid: (name, CPU nanoseconds,
+    voluntary context switches, all context switches)}."""
+    found = {}
     for task in os.listdir(f"/proc/{pid}/task"):
         try:
             with open(f"/proc/{pid}/task/{task}/schedstat") as f:
-                cpu += int(f.read().split()[0])
+                cpu = int(f.read().split()[0])
+            with open(f"/proc/{pid}/task/{task}/comm") as f:
+                name = f.read().strip()
+            voluntary = others = 0
             with open(f"/proc/{pid}/task/{task}/status") as f:
                 for line in f:
-                    if line.startswith(("voluntary_ctxt_switches", "nonvoluntary_ctxt_switches")):
-                        switches += int(line.split()[1])
-        except FileNotFoundError:
-            pass
-    return cpu, switches
+                    if line.startswith("voluntary_ctxt_switches"):
+                        voluntary = int(line.split()[1])
+                    elif line.startswith("nonvoluntary_ctxt_switches"):
+                        others = int(line.split()[1])
+        except (FileNotFoundError, ProcessLookupError):
+            continue
+        found[task] = (name, cpu, voluntary, voluntary + others)
+    return found
+
+
+def threads_cpu(pid):
+    """CPU nanoseconds of all the process's threads, and their context switches."""
+    stats = thread_stats(pid).values()
+    return sum(s[1] for s in stats), sum(s[3] for s in stats)
 
 
 def idle_cost(pid, seconds):

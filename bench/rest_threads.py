@@ -15,22 +15,7 @@ import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "tests", "e2e"))
 import e2e  # noqa: E402
-
-
-def threads(pid):
-    found = {}
-    for tid in os.listdir(f"/proc/{pid}/task"):
-        try:
-            with open(f"/proc/{pid}/task/{tid}/schedstat") as f:
-                ns = int(f.read().split()[0])
-            with open(f"/proc/{pid}/task/{tid}/comm") as f:
-                name = f.read().strip()
-            with open(f"/proc/{pid}/task/{tid}/status") as f:
-                switches = int(f.read().split("voluntary_ctxt_switches:")[1].split()[0])
-        except (OSError, IndexError):
-            continue
-        found[tid] = (name, ns, switches)
-    return found
+from key_to_sound import thread_stats  # noqa: E402
 
 
 def main():
@@ -46,15 +31,15 @@ def main():
         time.sleep(4)  # the start-up's own work is over
         pids = {"tessaline": app.process.proc.pid, "bare JACK client": bare.proc.pid}
         for round_ in range(1, 4):
-            before = {k: threads(p) for k, p in pids.items()}
+            before = {k: thread_stats(p) for k, p in pids.items()}
             begun = time.monotonic()
             time.sleep(20)
-            after = {k: threads(p) for k, p in pids.items()}
+            after = {k: thread_stats(p) for k, p in pids.items()}
             seconds = time.monotonic() - begun
             for who in pids:
                 total, busy = 0.0, []
-                for tid, (name, ns, switches) in sorted(after[who].items()):
-                    _, ns0, switches0 = before[who].get(tid, (name, 0, 0))
+                for tid, (name, ns, switches, _) in sorted(after[who].items()):
+                    _, ns0, switches0, _ = before[who].get(tid, (name, 0, 0, 0))
                     share = (ns - ns0) / 1e9 / seconds * 100
                     total += share
                     if ns > ns0:
