@@ -86,10 +86,11 @@ private slots:
         QCOMPARE(got, (QStringList{"90 3C 40", "80 3C 00"}));
     }
 
-    // Each key after a pause opens the port again (released once idle):
-    // its Note On is the first message on a connection just made, and must
-    // not be lost while the server takes the connection in.
-    void firstMessageAfterEachOpen()
+    // Forty keys struck and released one after another, the output settled
+    // after each as when the player pauses: every Note On and Note Off
+    // arrives, in order. (The port stays held between keys; a port opened
+    // afresh before each key is not covered here.)
+    void everyKeyOfARunArrives()
     {
         chooseRecorder();
         const int before = m_recorder.waitForEvents(0).size();
