@@ -36,11 +36,6 @@ DEVICES = ["Wine midi mapper", "Midi Through Port-0",
            "VirMIDI 0-0", "VirMIDI 0-1", "VirMIDI 0-2", "VirMIDI 0-3"]
 
 
-def xg(*argv):
-    """An X command, given the guest's time."""
-    return run(list(argv), timeout=10 * SLOW).stdout.decode()
-
-
 def device_list(exe):
     result = run(["wine", exe, "--list-devices"], timeout=60 * SLOW)
     text = result.stdout.decode("utf-8", errors="replace")
@@ -77,8 +72,8 @@ def key_reaches_virmidi(exe):
         # tells when the keys play: the key is struck until the device hears
         # it, each time given long enough that it never arrives twice.
         for _ in range(6):
-            xg("xdotool", "windowactivate", "--sync", main)
-            xg("xdotool", "key", "38")
+            x("xdotool", "windowactivate", "--sync", main, timeout=10 * SLOW)
+            x("xdotool", "key", "38", timeout=10 * SLOW)
             try:
                 wait_for("6 bytes at VirMIDI 0-0", lambda: len(device.bytes) >= 6,
                          timeout=2 * SLOW, interval=0.1)
@@ -92,8 +87,8 @@ def key_reaches_virmidi(exe):
         got = " ".join(f"{b:02X}" for b in device.bytes)
         if got != "90 3C 40 80 3C 00":
             raise Failure(f"VirMIDI 0-0 received {got}")
-        xg("xdotool", "windowactivate", "--sync", main)
-        xg("xdotool", "key", "alt+F4")
+        x("xdotool", "windowactivate", "--sync", main, timeout=10 * SLOW)
+        x("xdotool", "key", "alt+F4", timeout=10 * SLOW)
         try:
             app.process.proc.wait(30 * SLOW)
         except subprocess.TimeoutExpired:

@@ -39,8 +39,8 @@ def run(argv, timeout=60, stdout=subprocess.PIPE):
         raise Failure(f"timed out after {timeout} s: {' '.join(argv)}")
 
 
-def x(*argv):
-    return run(list(argv), timeout=10).stdout.decode()
+def x(*argv, timeout=10):
+    return run(list(argv), timeout=timeout).stdout.decode()
 
 
 def geometry(window):
