@@ -1,7 +1,6 @@
 # Linux: ALSA and JACK ports, the built-in synthesizer on the audio servers,
 # X11 keyboards and layouts, POSIX signals, the desktop's files.
 find_package(PkgConfig REQUIRED)
-pkg_check_modules(RTMIDI REQUIRED IMPORTED_TARGET rtmidi)
 pkg_check_modules(JACK REQUIRED IMPORTED_TARGET jack)
 pkg_check_modules(FLUIDSYNTH REQUIRED IMPORTED_TARGET fluidsynth)
 pkg_check_modules(ALSA REQUIRED IMPORTED_TARGET alsa)
@@ -10,11 +9,12 @@ pkg_check_modules(PULSE REQUIRED IMPORTED_TARGET libpulse)
 pkg_check_modules(XCB_XKB REQUIRED IMPORTED_TARGET xcb-xkb)
 pkg_check_modules(XKBCOMMON REQUIRED IMPORTED_TARGET xkbcommon xkbcommon-x11)
 
-# The only files that see RtMidi, JACK, ALSA, PipeWire, PulseAudio or
+# The only files that see JACK, ALSA, PipeWire, PulseAudio or
 # FluidSynth: the output component's port backends and the built-in
 # synthesizer with its audio outputs.
 add_library(tessaline_ports STATIC
   src/midi_out/linux/jack_server_watch.cpp
+  src/midi_out/linux/jack_midi_client.cpp
   src/midi_out/linux/jack_backend.cpp
   src/midi_out/linux/alsa_sequencer_watch.cpp
   src/midi_out/linux/alsa_backend.cpp
@@ -28,7 +28,7 @@ add_library(tessaline_ports STATIC
   src/synth/audio_outputs.cpp
 )
 target_link_libraries(tessaline_ports PUBLIC tessaline_core
-                      PRIVATE PkgConfig::RTMIDI PkgConfig::JACK PkgConfig::FLUIDSYNTH
+                      PRIVATE PkgConfig::JACK PkgConfig::FLUIDSYNTH
                               PkgConfig::ALSA PkgConfig::PIPEWIRE PkgConfig::PULSE)
 
 target_sources(tessaline_ui PRIVATE

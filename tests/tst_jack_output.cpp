@@ -86,12 +86,21 @@ private slots:
         QCOMPARE(got, (QStringList{"90 3C 40", "80 3C 00"}));
     }
 
-    // Forty keys struck and released one after another, the output settled
-    // after each as when the player pauses: every Note On and Note Off
-    // arrives, in order. (The port stays held between keys; a port opened
-    // afresh before each key is not covered here.)
+    // Forty keys struck and released one after another: every Note On and
+    // Note Off arrives, in order, whether the port stays held between keys
+    // (the player pauses) or is let go after each (the window loses the
+    // focus, so the next key opens the port afresh and the last Note Off is
+    // still on its way as the port closes).
+    void everyKeyOfARunArrives_data()
+    {
+        QTest::addColumn<bool>("releasedBetweenKeys");
+        QTest::newRow("held") << false;
+        QTest::newRow("released") << true;
+    }
+
     void everyKeyOfARunArrives()
     {
+        QFETCH(bool, releasedBetweenKeys);
         chooseRecorder();
         const int before = m_recorder.waitForEvents(0).size();
         KeyboardNotes notes(*m_sequences, m_view);
@@ -101,6 +110,8 @@ private slots:
         for (int round = 0; round < kRounds; ++round) {
             notes.keyPress(81);
             notes.keyRelease(81);
+            if (releasedBetweenKeys)
+                m_sequences->Liberer_Sortie();
             m_output->settle();
         }
         const QStringList got = m_recorder.waitForEvents(before + 2 * kRounds).mid(before);
@@ -149,7 +160,7 @@ private slots:
         m_server.stop();
         QVERIFY2(waitUntil([&] { return m_output->DeviceCount() == 0; }),
                  "the device list did not empty after the server stopped");
-        // Many sends, more than RtMidi's buffer holds: each fails, none hangs.
+        // Many sends, more than the output's buffer holds: each fails, none hangs.
         for (int i = 0; i < 5000; ++i)
             QVERIFY_THROWS_EXCEPTION(MidiOutputError,
                                      m_sequences->Envoyer_Message(0x90, 60, 64, 1536));

@@ -6,12 +6,12 @@
 #include <memory>
 #include <string>
 
+class JackMidiClient;
 class JackServerWatch;
-class RtMidiOut;
 
-// The MIDI input ports of the other JACK clients, reached through RtMidi's
-// JACK API. RtMidi never starts a JACK server; with none running the list is
-// empty and a server that appears later is picked up.
+// The MIDI input ports of the other JACK clients, reached through our own
+// client (JackMidiClient). It never starts a JACK server; with none running
+// the list is empty and a server that appears later is picked up.
 class JackBackend : public PortBackend {
 public:
     JackBackend();
@@ -26,14 +26,13 @@ public:
     void send(const unsigned char* bytes, std::size_t size) override;
 
 private:
-    void discardStaleClient();
+    bool clientAlive();
     bool stillConnected();
 
     std::shared_ptr<JackServerWatch> m_watch;
-    std::unique_ptr<RtMidiOut> m_out;
-    std::uint64_t m_outGeneration = 0;
+    std::unique_ptr<JackMidiClient> m_client;
+    std::uint64_t m_clientGeneration = 0;  // the watch's generation when it was made
     std::string m_target;
     std::uint64_t m_targetDepartures = 0;  // the target's departures when we connected
     std::uint64_t m_verifiedEpoch = 0;
-    std::string m_lastError;
 };

@@ -87,7 +87,7 @@ JackServerWatch::~JackServerWatch()
 void JackServerWatch::setAside(jack_client_t* dead)
 {
     // Closing a client whose server died makes libjack tear down shared
-    // state that RtMidi's own dead clients still point into; it has crashed
+    // state that the program's other dead clients still point into; it has crashed
     // and hung there. A dead client costs a few hundred bytes: keep it.
     static auto* graveyard = new std::vector<jack_client_t*>();
     graveyard->push_back(dead);

@@ -13,9 +13,9 @@
 typedef struct _jack_client jack_client_t;
 
 // Keeps one quiet JACK client of our own connected to the JACK server, when
-// there is one, to learn what RtMidi cannot tell: that the server stopped
-// (RtMidi would then spin forever on a full buffer), and that ports came or
-// went (so the list is re-read only after a change). A background thread
+// there is one, to learn that the server stopped (before a send waits on a
+// buffer no one empties) and that ports came or went (so the list is
+// re-read only after a change). A background thread
 // reconnects when a server appears; it never starts one.
 class JackServerWatch {
 public:
