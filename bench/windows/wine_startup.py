@@ -1,8 +1,9 @@
 #!/usr/bin/env python3
 """Start-up of the Windows build under Wine on Xvfb: from `wine PROGRAM` to
-its 198-pixel-wide window on screen, tessaline.exe and the bare window
-(bench/windows/bare_window.cpp), bare and with one line of text, taking
-turns, with the exe sizes.
+its 198-pixel-wide window on screen, tessaline.exe, the bare Qt window
+(bench/windows/bare_window.cpp) and a plain Win32 window
+(bench/windows/win32_window.cpp), each bare and with one line of text,
+taking turns, with the exe sizes.
 
     tests/windows/wine_session.py build-windows -- \\
         bench/windows/wine_startup.py build-windows [ROUNDS]
@@ -40,9 +41,12 @@ def main():
     rounds = int(sys.argv[2]) if len(sys.argv) > 2 else 10
     programs = {"tessaline.exe": [os.path.join(build, "tessaline.exe")],
                 "bare_window.exe": [os.path.join(build, "bare_window.exe")],
-                "bare_window.exe --text": [os.path.join(build, "bare_window.exe"), "--text"]}
+                "bare_window.exe --text": [os.path.join(build, "bare_window.exe"), "--text"],
+                "win32_window.exe": [os.path.join(build, "win32_window.exe")],
+                "win32_window.exe --text": [os.path.join(build, "win32_window.exe"), "--text"]}
     for name, path in programs.items():
-        print(f"{name}: {os.path.getsize(path[0]) / 1e6:.1f} MB")
+        size = os.path.getsize(path[0])
+        print(f"{name}: " + (f"{size / 1e6:.1f} MB" if size >= 1e6 else f"{size / 1e3:.0f} kB"))
         shown(path)
     times = {name: [] for name in programs}
     for _ in range(rounds):
