@@ -20,7 +20,6 @@ import shutil
 import subprocess
 import sys
 import tempfile
-import time
 
 sys.path.insert(0, os.path.dirname(__file__))
 from e2e import Failure, Process, Recorder, run_cases, wait_for  # noqa: E402
@@ -108,7 +107,10 @@ def with_xwayland(build):
             raise Failure("the window is not kept above the others")
         wait_for("the window to have the keyboard",
                  lambda: desktop.x("xdotool", "getwindowfocus").strip() == window)
-        time.sleep(0.3)
+        # X gives the window the focus before Qt hands it to the keys; a key
+        # struck in between goes nowhere (seen under the sanitizers).
+        wait_for("the keys to have the focus",
+                 lambda: any("les touches jouent" in l for l in program.snapshot()))
         desktop.receiver.mark()
         desktop.x("xdotool", "key", "38")
         wait_for("the key at the recorder", lambda: len(desktop.receiver.received()) >= 2)
