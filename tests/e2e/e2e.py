@@ -511,7 +511,13 @@ def run_scenario(session, name, stored, steps, recorder_name, expected):
             wait_for(f"{len(expected)} messages at {recorder_name}",
                      lambda: len(recorder.received()) >= len(expected), timeout=10)
         except Failure as failure:
-            raise Failure(f"{failure}\n  sent {steps}\n  received {_short(recorder.received())}")
+            # What a lost message leaves to go on: the program's own words,
+            # a box of its open or not, the server's last words.
+            jackd = [p for p in session.processes if p.name == "jackd"]
+            raise Failure(f"{failure}\n  sent {steps}\n  received {_short(recorder.received())}"
+                          f"\n  the program said {app.process.snapshot()[-8:]}"
+                          f"\n  a box of the program open: {app.active_box(0) is not None}"
+                          f"\n  jackd said {jackd[0].snapshot()[-6:] if jackd else None}")
         time.sleep(0.3)  # anything extra arrives now
         got = recorder.received()
         if got != expected:
