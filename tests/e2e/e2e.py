@@ -514,7 +514,9 @@ def run_scenario(session, name, stored, steps, recorder_name, expected):
             # What a lost message leaves to go on: the program's own words,
             # a box of its open or not, the server's last words.
             jackd = [p for p in session.processes if p.name == "jackd"]
+            other = session.receiver if recorder is session.other else session.other
             raise Failure(f"{failure}\n  sent {steps}\n  received {_short(recorder.received())}"
+                          f"\n  the other recorder received {_short(other.received())}"
                           f"\n  the program said {app.process.snapshot()[-8:]}"
                           f"\n  a box of the program open: {app.active_box(0) is not None}"
                           f"\n  jackd said {jackd[0].snapshot()[-6:] if jackd else None}")
