@@ -20,7 +20,7 @@
 #include "ui/message_box_reporter.h"
 #include "ui/platform.h"
 #include "ui/qt_settings_store.h"
-#include "ui/window_stacking.h"
+#include "ui/linux/qt_window_stacking.h"
 
 #include <QApplication>
 #include <QKeyEvent>

@@ -21,11 +21,11 @@ add_library(tessaline_ports STATIC
   src/midi_out/linux/synth_backend.cpp
   src/midi_out/linux/system_output_linux.cpp
   src/synth/general_midi_synth.cpp
-  src/synth/jack_audio_output.cpp
-  src/synth/pipewire_output.cpp
-  src/synth/pulseaudio_output.cpp
-  src/synth/alsa_audio_output.cpp
-  src/synth/audio_outputs.cpp
+  src/synth/linux/jack_audio_output.cpp
+  src/synth/linux/pipewire_output.cpp
+  src/synth/linux/pulseaudio_output.cpp
+  src/synth/linux/alsa_audio_output.cpp
+  src/synth/linux/audio_outputs.cpp
 )
 target_link_libraries(tessaline_ports PUBLIC tessaline_core
                       PRIVATE PkgConfig::JACK PkgConfig::FLUIDSYNTH
@@ -33,6 +33,7 @@ target_link_libraries(tessaline_ports PUBLIC tessaline_core
 
 target_sources(tessaline_ui PRIVATE
   src/ui/linux/platform_linux.cpp
+  src/ui/linux/qt_window_stacking.cpp
   src/ui/linux/platform_choice.cpp
   src/ui/linux/quit_on_signal.cpp
   src/ui/linux/x11_keyboard.cpp

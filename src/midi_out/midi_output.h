@@ -12,8 +12,10 @@
 // The MIDI output component. Callers set its members and write command
 // numbers to it, exactly as they would to a hardware-style output control:
 //
-//   Command(1)  opens the device that DeviceIndex designates
-//               (-1: the built-in synthesizer; 0..DeviceCount()-1: the ports)
+//   Command(1)  opens the device that DeviceIndex designates (-1: the
+//               system's default device, which each platform chooses: the
+//               built-in synthesizer on Linux, the MIDI mapper on Windows;
+//               0..DeviceCount()-1: the ports)
 //   Command(7)  sends Status, Data1, Data2 to the open device
 //   Command(5)  starts a release; PortState() > 0 then asks for Command(2)
 //   Command(2)  ends the release: nothing is held any more
@@ -91,7 +93,7 @@ private:
     std::vector<std::optional<std::uint64_t>> m_listVersions;  // the backends' then
     std::string m_defaultName;
     bool m_listed = false;
-    bool m_tagged = false;    // names say ALSA or JACK
+    bool m_tagged = false;    // names say their family ("ALSA", "JACK")
 
     int m_deviceIndex = -1;
     int m_status = 0;

@@ -6,15 +6,17 @@
 #include <string>
 #include <vector>
 
-// One family of MIDI destinations (the built-in synthesizer, the ALSA
-// sequencer, the JACK server) with at most one of them open at a time.
+// One family of MIDI destinations with at most one of them open at a time:
+// on Linux the built-in synthesizer, the ALSA sequencer's ports or the JACK
+// server's (midi_out/linux/), on Windows winmm's devices
+// (midi_out/windows/).
 // Implementations are called from the GUI thread only.
 class PortBackend {
 public:
     virtual ~PortBackend() = default;
 
     // Short tag shown before the names when several families list ports
-    // ("ALSA", "JACK"); empty for the built-in synthesizer.
+    // ("ALSA", "JACK"); empty for the default device's family.
     virtual std::string family() const = 0;
 
     // The destinations that exist now. Never throws: a family that is not

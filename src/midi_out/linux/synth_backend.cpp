@@ -2,7 +2,7 @@
 
 #include "midi_out/linux/jack_server_watch.h"
 #include "midi_out/midi_output_error.h"
-#include "synth/audio_outputs.h"
+#include "synth/linux/audio_outputs.h"
 #include "synth/general_midi_synth.h"
 #include "synth/synth_error.h"
 

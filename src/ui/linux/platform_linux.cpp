@@ -6,7 +6,7 @@
 #include "ui/linux/quit_on_signal.h"
 #include "ui/linux/x11_keyboard.h"
 #include "ui/linux/x11_keymap_watch.h"
-#include "ui/window_stacking.h"
+#include "ui/linux/qt_window_stacking.h"
 
 #include <QDesktopServices>
 #include <QGuiApplication>

@@ -1,9 +1,9 @@
-#include "synth/audio_outputs.h"
+#include "synth/linux/audio_outputs.h"
 
-#include "synth/alsa_audio_output.h"
-#include "synth/jack_audio_output.h"
-#include "synth/pipewire_output.h"
-#include "synth/pulseaudio_output.h"
+#include "synth/linux/alsa_audio_output.h"
+#include "synth/linux/jack_audio_output.h"
+#include "synth/linux/pipewire_output.h"
+#include "synth/linux/pulseaudio_output.h"
 
 namespace audio_outputs {
 

@@ -1,4 +1,4 @@
-#include "ui/window_stacking.h"
+#include "ui/linux/qt_window_stacking.h"
 
 #include <QWidget>
 #include <QWindow>

@@ -1,4 +1,4 @@
-#include "synth/jack_audio_output.h"
+#include "synth/linux/jack_audio_output.h"
 
 #include <jack/jack.h>
 

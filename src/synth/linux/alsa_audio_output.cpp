@@ -1,4 +1,4 @@
-#include "synth/alsa_audio_output.h"
+#include "synth/linux/alsa_audio_output.h"
 
 #include <alsa/asoundlib.h>
 

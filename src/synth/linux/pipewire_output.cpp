@@ -1,4 +1,4 @@
-#include "synth/pipewire_output.h"
+#include "synth/linux/pipewire_output.h"
 
 #include <pipewire/pipewire.h>
 #include <spa/param/audio/format-utils.h>

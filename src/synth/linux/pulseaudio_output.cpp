@@ -1,4 +1,4 @@
-#include "synth/pulseaudio_output.h"
+#include "synth/linux/pulseaudio_output.h"
 
 #include <pulse/pulseaudio.h>
 

@@ -1,0 +1,66 @@
+# The Linux build's tests: the portable suites on Qt's offscreen platform,
+# the suites of what only Linux has (JACK, the synthesizer, XKB, the X11 or
+# Wayland choice, the settings file), the tools they drive, and the
+# end-to-end runs under real servers.
+set(TESSALINE_TEST_PLATFORM "QT_QPA_PLATFORM=offscreen")
+set(tests ${CMAKE_CURRENT_SOURCE_DIR})
+
+add_executable(jack_midi_recorder tools/jack_midi_recorder.cpp)
+target_link_libraries(jack_midi_recorder PRIVATE PkgConfig::JACK)
+
+add_executable(jack_audio_recorder tools/jack_audio_recorder.cpp)
+target_link_libraries(jack_audio_recorder PRIVATE PkgConfig::JACK)
+
+find_package(Threads REQUIRED)
+add_executable(stall_probe tools/stall_probe.cpp)
+target_link_libraries(stall_probe PRIVATE Threads::Threads)
+
+add_library(tessaline_jack_support STATIC support/jack_server.cpp)
+target_link_libraries(tessaline_jack_support PUBLIC tessaline_test_support PkgConfig::JACK)
+
+include(${tests}/portable_tests.cmake)
+
+tessaline_test(tst_jack_output DIR linux LABEL jack LIBS tessaline_ports tessaline_jack_support)
+add_dependencies(tst_jack_output jack_midi_recorder)
+tessaline_test(tst_synth DIR linux LIBS tessaline_ports PkgConfig::FLUIDSYNTH)
+tessaline_test(tst_synth_jack DIR linux LABEL jack LIBS tessaline_ports tessaline_jack_support)
+add_dependencies(tst_synth_jack jack_audio_recorder)
+tessaline_test(tst_settings_store DIR linux LIBS tessaline_ui)
+tessaline_test(tst_platform_choice DIR linux LIBS tessaline_ui)
+tessaline_test(tst_key_letters DIR linux LIBS tessaline_ui PkgConfig::XKBCOMMON)
+
+# Each option's answer, with no display: none of them may open a window.
+add_test(NAME command_line COMMAND Python3::Interpreter
+         ${tests}/command_line.py $<TARGET_FILE:tessaline>)
+
+# The Debian package that scripts/package built, unpacked as a desktop
+# installs it.
+set(TESSALINE_PACKAGE_DIR ${PROJECT_SOURCE_DIR}/build-deb CACHE PATH
+    "Where scripts/package leaves the Debian package the package test checks")
+add_test(NAME package COMMAND Python3::Interpreter
+         ${tests}/package/check_package.py ${TESSALINE_PACKAGE_DIR})
+set_tests_properties(package PROPERTIES LABELS package TIMEOUT 120)
+
+# The whole program under a real X server, layout and JACK peers.
+add_test(NAME e2e COMMAND Python3::Interpreter ${tests}/e2e/e2e.py
+         ${CMAKE_BINARY_DIR})
+set_tests_properties(e2e PROPERTIES LABELS e2e TIMEOUT 300)
+
+# Wayland desktops: XWayland under GNOME's compositor, and Wayland alone.
+add_test(NAME wayland COMMAND Python3::Interpreter ${tests}/e2e/wayland.py
+         ${CMAKE_BINARY_DIR})
+set_tests_properties(wayland PROPERTIES LABELS e2e TIMEOUT 180)
+
+# Letters, drawn keys and a screen reader, through AT-SPI. Debian's own
+# Python: python3-pyatspi lives there.
+add_test(NAME screen_reader COMMAND /usr/bin/python3
+         ${tests}/e2e/screen_reader.py ${CMAKE_BINARY_DIR})
+# Run on the normal build only: under the sanitizers the AT-SPI bridge's
+# replies have come too late for the test's bounds.
+set_tests_properties(screen_reader PROPERTIES LABELS "e2e;atspi" TIMEOUT 120)
+
+# The built-in synthesizer on each audio stack: JACK, PulseAudio, PipeWire
+# (with its PulseAudio emulation running too), and none at all.
+add_test(NAME audio_stacks COMMAND Python3::Interpreter
+         ${tests}/e2e/audio_stacks.py ${CMAKE_BINARY_DIR})
+set_tests_properties(audio_stacks PROPERTIES LABELS e2e TIMEOUT 300)
