@@ -13,6 +13,7 @@ pkg_check_modules(XKBCOMMON REQUIRED IMPORTED_TARGET xkbcommon xkbcommon-x11)
 # FluidSynth: the output component's port backends and the built-in
 # synthesizer with its audio outputs.
 add_library(tessaline_ports STATIC
+  src/midi_out/linux/jack_client.cpp
   src/midi_out/linux/jack_server_watch.cpp
   src/midi_out/linux/jack_midi_client.cpp
   src/midi_out/linux/jack_backend.cpp

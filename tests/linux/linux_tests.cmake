@@ -16,10 +16,12 @@ add_executable(stall_probe tools/stall_probe.cpp)
 target_link_libraries(stall_probe PRIVATE Threads::Threads)
 
 add_library(tessaline_jack_support STATIC support/jack_server.cpp)
-target_link_libraries(tessaline_jack_support PUBLIC tessaline_test_support PkgConfig::JACK)
+target_link_libraries(tessaline_jack_support PUBLIC tessaline_test_support tessaline_ports PkgConfig::JACK)
 
 include(${tests}/portable_tests.cmake)
 
+tessaline_test(tst_midi_message_queue DIR linux LIBS Threads::Threads)
+tessaline_test(tst_jack_clients DIR linux LABEL jack LIBS tessaline_ports tessaline_jack_support)
 tessaline_test(tst_jack_output DIR linux LABEL jack LIBS tessaline_ports tessaline_jack_support)
 add_dependencies(tst_jack_output jack_midi_recorder)
 tessaline_test(tst_synth DIR linux LIBS tessaline_ports PkgConfig::FLUIDSYNTH)

@@ -1,6 +1,7 @@
 // The output over a real JACK server (dummy driver) and the project's own
-// recorder: exact bytes, a full all-notes-off burst, and the faults of a
-// port that vanishes and of a server that stops.
+// recorders: exact bytes, a full all-notes-off burst, messages of two and
+// three bytes mixed, a release the server cannot wait for, and the faults of
+// a port that vanishes and of a server that stops.
 #include "controllers/controllers.h"
 #include "midi_out/midi_output_error.h"
 #include "midi_out/output_sequences.h"
@@ -13,6 +14,7 @@
 
 #include <chrono>
 #include <functional>
+#include <thread>
 
 namespace {
 
@@ -34,19 +36,25 @@ bool waitUntil(const std::function<bool()>& done, int ms = 5000)
 class TestJackOutput : public QObject {
     Q_OBJECT
 
-    JackServer m_server;  // must come first: it names the server for every client
+    // Must come first: it names the server for every client. Realtime, as a
+    // player's: an unhurried server on a busy machine misses periods, and
+    // JACK then repeats or loses a period's MIDI at the recorder, whoever
+    // sends it.
+    JackServer m_server{true};
     MidiRecorder m_recorder;
+    MidiRecorder m_other{"other"};
     std::unique_ptr<MidiOutput> m_output;
     RecordingReporter m_reporter;
     Module1 m_module{m_reporter};
     std::unique_ptr<OutputSequences> m_sequences;
     FakeView m_view;
 
-    void chooseRecorder()
+    void chooseRecorder(const std::string& port = "recorder:in")
     {
         int device = -1;
-        QVERIFY2(waitUntil([&] { return (device = deviceNamed(*m_output, "recorder:in")) >= 0; }),
-                 "the recorder's port never appeared in the device list");
+        QVERIFY2(waitUntil([&] { return (device = deviceNamed(*m_output, port)) >= 0; }),
+                 qPrintable(QString("%1 never appeared in the device list")
+                                .arg(QString::fromStdString(port))));
         m_module.Index_Sortie = static_cast<std::int16_t>(device + 1);
     }
 
@@ -56,6 +64,7 @@ private slots:
         QString why;
         QVERIFY2(m_server.start(&why), qPrintable(why));
         QVERIFY2(m_recorder.start(&why), qPrintable(why));
+        QVERIFY2(m_other.start(&why), qPrintable(why));
         m_output = makeSystemMidiOutput();
         // As in the program: a release closes the port only once idle, which
         // here is between two test functions.
@@ -70,6 +79,7 @@ private slots:
         m_sequences.reset();
         m_output.reset();
         m_recorder.stop();
+        m_other.stop();
         m_server.stop();
     }
 
@@ -131,6 +141,69 @@ private slots:
         QCOMPARE(got.size(), 2048);
         for (int i = 0; i < 2048; ++i)
             QCOMPARE(got[i], QString::asprintf("%02X %02X 00", 0x80 + i / 128, i % 128));
+    }
+
+    // Program Changes and Channel Pressure (two bytes) among Note Ons and
+    // Control Changes (three), more than the output's queue holds, so that
+    // its records go round its end: each arrives whole and in order. Sent a
+    // few hundred at a time, as a player's fastest bursts come.
+    void messagesOfEverySizeArriveWhole()
+    {
+        chooseRecorder();
+        const int before = m_recorder.waitForEvents(0).size();
+        m_sequences->Preparer_Sortie();
+        constexpr int kMessages = 9000;
+        constexpr int kBurst = 250;
+        QStringList expected;
+        for (int i = 0; i < kMessages; ++i) {
+            const int channel = i % 16;
+            const int value = (i / 16) % 128;
+            static constexpr int kStatus[] = {0xC0, 0x90, 0xD0, 0xB0, 0xC0, 0xC0, 0x90};
+            const int status = kStatus[i % std::size(kStatus)] + channel;
+            const bool twoBytes = (status & 0xF0) == 0xC0 || (status & 0xF0) == 0xD0;
+            m_sequences->Envoyer_Message(status, value, twoBytes ? 0 : 127 - value, 1536);
+            expected << (twoBytes ? QString::asprintf("%02X %02X", status, value)
+                                  : QString::asprintf("%02X %02X %02X", status, value, 127 - value));
+            if ((i + 1) % kBurst == 0)
+                m_recorder.waitForEvents(before + i + 1);
+        }
+        const QStringList got = m_recorder.waitForEvents(before + kMessages).mid(before);
+        for (int i = 0; i < std::min<int>(got.size(), kMessages); ++i)
+            QVERIFY2(got[i] == expected[i], qPrintable(QString("message %1 arrived as %2, not %3")
+                                                           .arg(i)
+                                                           .arg(got[i], expected[i])));
+        QCOMPARE(got.size(), kMessages);
+    }
+
+    // The server stops running periods with a Note On still queued: the
+    // release waits its bound and gives up. What it could not hand over must
+    // not reach a port later, neither the one released (late) nor the next
+    // one chosen (a stray note that would hang there).
+    void releaseThatTimesOutDiscards()
+    {
+        chooseRecorder();
+        const int before = m_recorder.waitForEvents(0).size();
+        const int otherBefore = m_other.waitForEvents(0).size();
+        m_sequences->Preparer_Sortie();
+        m_server.pause();
+        m_sequences->Envoyer_Message(0x90, 64, 99, 1536);
+        // The server takes requests again some time after the release gave
+        // up waiting (at a second): the disconnection waits for it.
+        std::thread resume([this] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+            m_server.resume();
+        });
+        m_sequences->Liberer_Sortie();
+        m_output->settle();
+        resume.join();
+        chooseRecorder("other:in");
+        m_sequences->Preparer_Sortie();
+        m_sequences->Envoyer_Message(0x90, 65, 1, 1536);
+        QCOMPARE(m_other.waitForEvents(otherBefore + 1).mid(otherBefore), QStringList{"90 41 01"});
+        QTest::qWait(300);  // anything late would be here by now
+        QCOMPARE(m_recorder.waitForEvents(0).mid(before), QStringList());
+        QCOMPARE(m_other.waitForEvents(0).mid(otherBefore), QStringList{"90 41 01"});
+        m_sequences->Liberer_Sortie();
     }
 
     void vanishedPortFailsClearly()

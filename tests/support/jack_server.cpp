@@ -1,9 +1,11 @@
 #include "support/jack_server.h"
 
+#include "midi_out/linux/jack_client.h"
 #include "midi_out/midi_output.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QFile>
 #include <QThread>
 
 #include <jack/jack.h>
@@ -64,20 +66,55 @@ bool JackServer::start(QString* why)
             *why = "jackd exited: " + QString::fromLocal8Bit(m_process->readAllStandardError());
             return false;
         }
-        if (jack_client_t* probe = jack_client_open("probe", JackNoStartServer, nullptr)) {
-            jack_client_close(probe);
+        // Through the program's own owner of JACK clients: a plain open would
+        // close and delete, outside its lock, the program's clients of a
+        // server stopped earlier in this test.
+        if (JackClient::open("probe", nullptr, [](jack_client_t*) { return true; }))
             return true;
-        }
         QThread::msleep(20);
     }
     *why = "timed out after 10 s waiting for jackd to accept clients";
     return false;
 }
 
-void JackServer::stop()
+void JackServer::stop(bool kill)
 {
-    if (m_process)
-        stopProcess(*m_process);
+    if (!m_process)
+        return;
+    if (kill && m_process->state() != QProcess::NotRunning) {
+        m_process->kill();
+        m_process->waitForFinished(2000);
+    }
+    stopProcess(*m_process);
+}
+
+void JackServer::pause()
+{
+    if (!running())
+        return;
+    const auto pid = static_cast<pid_t>(m_process->processId());
+    ::kill(pid, SIGSTOP);
+    // Stopped once the kernel says so ("T" after the name in its stat)...
+    const QDeadlineTimer deadline(2000);
+    while (!deadline.hasExpired()) {
+        QFile stat(QString("/proc/%1/stat").arg(pid));
+        if (stat.open(QIODevice::ReadOnly)) {
+            const QByteArray line = stat.readAll();
+            const qsizetype name = line.lastIndexOf(')');
+            if (name >= 0 && line.mid(name + 2, 1) == "T")
+                break;
+        }
+        QThread::msleep(1);
+    }
+    // ... and a period it had begun is over in its clients within a
+    // fraction of a millisecond; this is a hundred times that.
+    QThread::msleep(50);
+}
+
+void JackServer::resume()
+{
+    if (running())
+        ::kill(static_cast<pid_t>(m_process->processId()), SIGCONT);
 }
 
 bool JackServer::running() const

@@ -23,8 +23,15 @@ public:
 
     // Starts jackd and waits (bounded) until a client can connect.
     bool start(QString* why);
-    void stop();
+    // SIGTERM (SIGKILL after a bound); with `kill`, SIGKILL at once: the
+    // server gone without a word to its clients, its socket left behind.
+    void stop(bool kill = false);
     bool running() const;
+    // Stops and resumes the server's process (SIGSTOP, SIGCONT): a server
+    // that runs no period meanwhile, as a stalled one. pause() returns once
+    // no period runs any more.
+    void pause();
+    void resume();
     QString name() const { return m_name; }
 
 private:

@@ -9,8 +9,6 @@ JackBackend::JackBackend() : m_watch(JackServerWatch::instance()) {}
 JackBackend::~JackBackend()
 {
     close();
-    if (m_client && !clientAlive())
-        m_client->abandon();
 }
 
 std::vector<std::string> JackBackend::portNames()
@@ -23,10 +21,9 @@ std::optional<std::uint64_t> JackBackend::listVersion()
     return m_watch->graphEpoch();
 }
 
-bool JackBackend::clientAlive()
+bool JackBackend::clientAlive() const
 {
-    return m_client && !m_client->gone() && m_watch->serverAlive() &&
-           m_clientGeneration == m_watch->generation();
+    return m_client && m_client->alive();
 }
 
 void JackBackend::open(const std::string& name)
@@ -35,17 +32,13 @@ void JackBackend::open(const std::string& name)
         throw MidiOutputError("Le serveur JACK ne fonctionne pas.");
     close();
     if (!clientAlive()) {
-        if (m_client)
-            m_client->abandon();
-        m_client.reset();
-        const std::uint64_t generation = m_watch->generation();
+        m_client.reset();  // closed, or dropped if its server died
         m_client = JackMidiClient::open();
-        m_clientGeneration = generation;
     }
+    m_departures = m_watch->departures();
+    m_verifiedEpoch = m_watch->graphEpoch();
     m_client->connectTo(name);
     m_target = name;
-    m_targetDepartures = m_watch->departures(name);
-    m_verifiedEpoch = m_watch->graphEpoch();
 }
 
 void JackBackend::close() noexcept
@@ -64,17 +57,26 @@ bool JackBackend::isOpen()
 
 bool JackBackend::stillConnected()
 {
-    // A port that went and came back under the same name (a synthesizer
-    // restarted) is a new port, not connected to us. Checked again only
-    // after ports have come or gone.
+    // Checked again only after ports have come or gone.
     const std::uint64_t epoch = m_watch->graphEpoch();
     if (epoch == m_verifiedEpoch)
         return true;
-    const bool connected = m_watch->hasMidiInput(m_target) &&
-                           m_watch->departures(m_target) == m_targetDepartures;
-    if (connected)
-        m_verifiedEpoch = epoch;
-    return connected;
+    if (!m_watch->hasMidiInput(m_target))
+        return false;
+    // A port went somewhere since we connected: if it was ours, the port
+    // of that name now is a new one, which the old connection does not
+    // reach. Connecting again is harmless when it is the same port.
+    const std::uint64_t departures = m_watch->departures();
+    if (departures != m_departures) {
+        try {
+            m_client->connectTo(m_target);
+        } catch (const MidiOutputError&) {
+            return false;
+        }
+        m_departures = departures;
+    }
+    m_verifiedEpoch = epoch;
+    return true;
 }
 
 void JackBackend::send(const unsigned char* bytes, std::size_t size)

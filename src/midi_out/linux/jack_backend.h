@@ -26,13 +26,12 @@ public:
     void send(const unsigned char* bytes, std::size_t size) override;
 
 private:
-    bool clientAlive();
+    bool clientAlive() const;
     bool stillConnected();
 
     std::shared_ptr<JackServerWatch> m_watch;
     std::unique_ptr<JackMidiClient> m_client;
-    std::uint64_t m_clientGeneration = 0;  // the watch's generation when it was made
     std::string m_target;
-    std::uint64_t m_targetDepartures = 0;  // the target's departures when we connected
-    std::uint64_t m_verifiedEpoch = 0;
+    std::uint64_t m_departures = 0;     // the watch's count when we last connected
+    std::uint64_t m_verifiedEpoch = 0;  // the graph as we last found the target in it
 };

@@ -1,5 +1,7 @@
 #include "midi_out/linux/jack_server_watch.h"
 
+#include "midi_out/linux/jack_client.h"
+
 #include <jack/jack.h>
 #include <jack/types.h>
 
@@ -15,11 +17,13 @@ namespace {
 
 constexpr auto kRetryInterval = std::chrono::milliseconds(500);
 
-// libjack reports every failed connection attempt on stderr; with no server
-// running that would be one complaint per retry.
-void quiet(const char*) {}
-
 }  // namespace
+
+struct JackServerWatch::Notes {
+    std::atomic<bool> dirty{true};  // the port list is to be read again
+    std::atomic<std::uint64_t> graphEpoch{0};
+    std::atomic<std::uint64_t> departures{0};
+};
 
 std::shared_ptr<JackServerWatch> JackServerWatch::instance()
 {
@@ -51,10 +55,8 @@ bool JackServerWatch::serverMayRun()
     return ::access(socket.c_str(), F_OK) == 0;
 }
 
-JackServerWatch::JackServerWatch()
+JackServerWatch::JackServerWatch() : m_notes(std::make_shared<Notes>())
 {
-    jack_set_error_function(quiet);
-    jack_set_info_function(quiet);
     // The first attempt runs on the thread, while the program goes on
     // starting; the first question waits for it, so that a server already
     // running is in the very first device list (the stored choice is
@@ -67,30 +69,19 @@ void JackServerWatch::waitForFirstAttempt()
     if (m_firstAttemptDone.load())
         return;
     std::unique_lock lock(m_mutex);
-    m_wake.wait(lock, [this] { return m_firstAttemptDone.load(); });
+    m_firstAttempt.wait(lock, [this] { return m_firstAttemptDone.load(); });
 }
 
 JackServerWatch::~JackServerWatch()
 {
-    {
-        std::lock_guard lock(m_mutex);
-        m_stop = true;
+    m_stop = true;
+    // The wake-up is the process's one; a watch made meanwhile may take it,
+    // so it rings until this watch's thread has seen it.
+    while (!m_stopped.load()) {
+        JackClient::wakeSleeper();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
-    m_wake.notify_all();
     m_thread.join();
-    if (m_client && !m_gone)
-        jack_client_close(m_client);
-    else if (m_client)
-        setAside(m_client);
-}
-
-void JackServerWatch::setAside(jack_client_t* dead)
-{
-    // Closing a client whose server died makes libjack tear down shared
-    // state that the program's other dead clients still point into; it has crashed
-    // and hung there. A dead client costs a few hundred bytes: keep it.
-    static auto* graveyard = new std::vector<jack_client_t*>();
-    graveyard->push_back(dead);
 }
 
 void JackServerWatch::run()
@@ -98,98 +89,91 @@ void JackServerWatch::run()
     // Listing a server's ports first touches all of its shared port table;
     // at start-up that work yields to the window's.
     setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), 10);
-    std::unique_lock lock(m_mutex);
-    connect(lock);
-    m_firstAttemptDone = true;
-    m_wake.notify_all();
-    while (!m_stop) {
-        if (m_client && m_gone) {
-            setAside(m_client);
-            m_client = nullptr;
-            m_connected = false;
-            continue;
-        }
-        if (!m_client)
-            connect(lock);
-        // Connected, it sleeps until the server goes (no wake-up at rest);
-        // with no server, it looks again every half second.
-        if (m_client)
-            m_wake.wait(lock, [this] { return m_stop || m_gone.load(); });
-        else
-            m_wake.wait_for(lock, kRetryInterval, [this] { return m_stop; });
+    connect();
+    {
+        std::lock_guard lock(m_mutex);
+        m_firstAttemptDone = true;
     }
+    m_firstAttempt.notify_all();
+    while (!m_stop) {
+        const std::uint64_t deaths = JackClient::deaths();
+        if (m_openedAtDeaths.load() >= 0 && static_cast<std::uint64_t>(m_openedAtDeaths) != deaths) {
+            // Its server went: let the client go (JackClient drops it).
+            std::lock_guard lock(m_mutex);
+            m_client.reset();
+            m_openedAtDeaths = -1;
+        }
+        if (m_openedAtDeaths.load() < 0)
+            connect();
+        // Connected, it sleeps until a server death (no wake-up at rest);
+        // with no server, it looks again every half second.
+        if (m_openedAtDeaths.load() >= 0)
+            JackClient::sleepUntilDeath(deaths, std::nullopt);
+        else
+            JackClient::sleepUntilDeath(deaths, kRetryInterval);
+    }
+    m_stopped = true;
+    std::lock_guard lock(m_mutex);
+    m_client.reset();
 }
 
-void JackServerWatch::connect(std::unique_lock<std::mutex>& lock)
+void JackServerWatch::connect()
 {
     if (!serverMayRun())
         return;
-    lock.unlock();
-    jack_status_t status{};
-    jack_client_t* client = jack_client_open("Tessaline-watch", JackNoStartServer, &status);
-    m_notifying = client;
-    if (client) {
-        jack_on_info_shutdown(
-            client,
-            [](jack_status_t code, const char* reason, void* self) {
-                onShutdown(static_cast<int>(code), reason, self);
-            },
-            this);
+    const std::shared_ptr<Notes> notes = m_notes;
+    Notes* raw = notes.get();
+    auto client = JackClient::open("Tessaline-watch", notes, [raw](jack_client_t* client) {
         jack_set_port_registration_callback(
             client,
-            [](jack_port_id_t port, int registered, void* self) {
-                onPortRegistration(port, registered, self);
+            [](jack_port_id_t, int registered, void* arg) {
+                auto* notes = static_cast<Notes*>(arg);
+                if (!registered)
+                    ++notes->departures;
+                notes->dirty = true;
+                ++notes->graphEpoch;
             },
-            this);
-        jack_set_client_registration_callback(client, onClientRegistration, this);
-
-        if (jack_activate(client) != 0) {
-            jack_client_close(client);
-            client = nullptr;
-        }
-    }
-    lock.lock();
-    if (client) {
-        m_client = client;
-        m_gone = false;
-        m_dirty = true;
-        m_connected = true;
-        ++m_generation;
-        ++m_graphEpoch;
-        m_wake.notify_all();
-    }
+            raw);
+        jack_set_client_registration_callback(
+            client,
+            [](const char*, int, void* arg) {
+                auto* notes = static_cast<Notes*>(arg);
+                notes->dirty = true;
+                ++notes->graphEpoch;
+            },
+            raw);
+        return true;
+    });
+    if (!client)
+        return;
+    std::lock_guard lock(m_mutex);
+    const std::uint64_t openedAt = JackClient::deaths();
+    if (!client->alive())
+        return;  // the server died as it was opening; the next round tries again
+    m_client = std::move(client);
+    m_notes->dirty = true;
+    ++m_notes->graphEpoch;
+    m_openedAtDeaths = static_cast<std::int64_t>(openedAt);
 }
 
-void JackServerWatch::onShutdown(int, const char*, void* self)
+std::uint64_t JackServerWatch::graphEpoch()
 {
-    auto* watch = static_cast<JackServerWatch*>(self);
-    watch->m_gone = true;
-    ++watch->m_graphEpoch;  // its ports are gone with it
-    // Through the mutex: the watch, between its look at m_gone and its
-    // sleep, would otherwise miss this and sleep on with no server.
-    { std::lock_guard lock(watch->m_mutex); }
-    watch->m_wake.notify_all();
+    waitForFirstAttempt();
+    // Both only grow, so their sum changes whenever either does: a death
+    // takes the server's ports with it.
+    return m_notes->graphEpoch.load() + JackClient::deaths();
 }
 
-void JackServerWatch::onPortRegistration(std::uint32_t port, int registered, void* self)
+std::uint64_t JackServerWatch::departures() const
 {
-    auto* watch = static_cast<JackServerWatch*>(self);
-    if (!registered) {
-        // The port is still there to be named while its departure is told.
-        if (jack_port_t* handle = jack_port_by_id(watch->m_notifying, port)) {
-            std::lock_guard lock(watch->m_departureMutex);
-            ++watch->m_departures[jack_port_name(handle)];
-        }
-    }
-    watch->m_dirty = true;
-    ++watch->m_graphEpoch;
+    return m_notes->departures.load() + JackClient::deaths();
 }
 
-void JackServerWatch::onClientRegistration(const char*, int, void* self)
+bool JackServerWatch::serverAlive()
 {
-    auto* watch = static_cast<JackServerWatch*>(self);
-    watch->m_dirty = true;
-    ++watch->m_graphEpoch;
+    waitForFirstAttempt();
+    const std::int64_t openedAt = m_openedAtDeaths.load();
+    return openedAt >= 0 && static_cast<std::uint64_t>(openedAt) == JackClient::deaths();
 }
 
 std::vector<std::string> JackServerWatch::midiInputs()
@@ -210,24 +194,21 @@ bool JackServerWatch::hasMidiInput(const std::string& port)
 
 void JackServerWatch::refreshLocked()
 {
-    if (!m_client || m_gone) {
+    if (!m_client || !m_client->alive()) {
         m_ports.clear();
+        m_notes->dirty = true;
         return;
     }
-    if (m_dirty.exchange(false)) {
-        m_ports.clear();
+    if (!m_notes->dirty.exchange(false))
+        return;
+    m_ports = m_client->use(std::vector<std::string>(), [](jack_client_t* client) {
+        std::vector<std::string> ports;
         if (const char** names =
-                jack_get_ports(m_client, nullptr, JACK_DEFAULT_MIDI_TYPE, JackPortIsInput)) {
+                jack_get_ports(client, nullptr, JACK_DEFAULT_MIDI_TYPE, JackPortIsInput)) {
             for (const char** name = names; *name; ++name)
-                m_ports.emplace_back(*name);
+                ports.emplace_back(*name);
             jack_free(names);
         }
-    }
-}
-
-std::uint64_t JackServerWatch::departures(const std::string& port)
-{
-    std::lock_guard lock(m_departureMutex);
-    const auto it = m_departures.find(port);
-    return it == m_departures.end() ? 0 : it->second;
+        return ports;
+    });
 }

@@ -3,20 +3,19 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
-#include <map>
 #include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
 
-typedef struct _jack_client jack_client_t;
+class JackClient;
 
 // Keeps one quiet JACK client of our own connected to the JACK server, when
 // there is one, to learn that the server stopped (before a send waits on a
 // buffer no one empties) and that ports came or went (so the list is
-// re-read only after a change). A background thread
-// reconnects when a server appears; it never starts one.
+// re-read only after a change). A background thread reconnects when a
+// server appears; it never starts one.
 class JackServerWatch {
 public:
     // One watch serves every JACK backend of the process.
@@ -31,61 +30,44 @@ public:
     // Whether `port` is among midiInputs(), without copying the list.
     bool hasMidiInput(const std::string& port);
 
-    // How many times a port of this name has gone away: a port that went
-    // and came back under the same name (a synthesizer restarted) is a new
-    // port, which no earlier connection reaches.
-    std::uint64_t departures(const std::string& port);
+    // Changes whenever a port goes away. A port that went and came back
+    // under the same name (a synthesizer restarted) is a new port, which no
+    // earlier connection reaches.
+    std::uint64_t departures() const;
 
-    // Changes whenever a port or a client comes or goes, so that a check
-    // done at one value need not be done again until it changes.
-    std::uint64_t graphEpoch()
-    {
-        waitForFirstAttempt();
-        return m_graphEpoch.load();
-    }
+    // Changes whenever a port or a client comes or goes, or the server
+    // does, so that a check done at one value need not be done again until
+    // it changes.
+    std::uint64_t graphEpoch();
 
-    // Changes each time a new connection to a server is made; 0 before any.
-    std::uint64_t generation()
-    {
-        waitForFirstAttempt();
-        return m_generation.load();
-    }
-
-    // A server is connected and has not stopped.
-    bool serverAlive()
-    {
-        waitForFirstAttempt();
-        return m_connected.load() && !m_gone.load();
-    }
+    // A server is connected and has not died.
+    bool serverAlive();
 
     // Whether a JACK server may be there to connect to, without asking it:
     // libjack complains on stderr at every attempt when none ever ran.
     static bool serverMayRun();
 
 private:
+    struct Notes;
+
     JackServerWatch();
     void waitForFirstAttempt();
     void run();
-    void connect(std::unique_lock<std::mutex>& lock);  // one attempt; lock held on return
+    void connect();
     void refreshLocked();
-    static void setAside(jack_client_t* dead);
-    static void onShutdown(int code, const char* reason, void* self);
-    static void onPortRegistration(std::uint32_t port, int registered, void* self);
-    static void onClientRegistration(const char* name, int registered, void* self);
+
+    // What libjack's callbacks write: atomics only, since libjack may
+    // cancel the thread it runs them on at any instruction.
+    std::shared_ptr<Notes> m_notes;
 
     std::mutex m_mutex;
-    std::condition_variable m_wake;
-    jack_client_t* m_client = nullptr;  // guarded by m_mutex
-    std::vector<std::string> m_ports;   // guarded by m_mutex
-    std::atomic<bool> m_connected{false};
-    std::atomic<bool> m_gone{false};
-    std::atomic<bool> m_dirty{true};
-    std::atomic<std::uint64_t> m_graphEpoch{0};
-    std::atomic<jack_client_t*> m_notifying{nullptr};  // the client the callbacks belong to
-    std::mutex m_departureMutex;
-    std::map<std::string, std::uint64_t> m_departures;  // guarded by m_departureMutex
-    std::atomic<std::uint64_t> m_generation{0};
+    std::condition_variable m_firstAttempt;
+    std::unique_ptr<JackClient> m_client;  // guarded by m_mutex
+    std::vector<std::string> m_ports;      // guarded by m_mutex
+    // The server deaths counted when the current client opened; -1: none.
+    std::atomic<std::int64_t> m_openedAtDeaths{-1};
     std::atomic<bool> m_firstAttemptDone{false};
-    bool m_stop = false;  // guarded by m_mutex
+    std::atomic<bool> m_stop{false};
+    std::atomic<bool> m_stopped{false};
     std::thread m_thread;
 };

@@ -6,6 +6,7 @@
 #include "synth/general_midi_synth.h"
 #include "synth/synth_error.h"
 
+#include <atomic>
 #include <cstdlib>
 #include <future>
 
@@ -26,14 +27,28 @@ std::vector<std::string> playerChoice()
 
 }  // namespace
 
+// What the outputs render. Only the output opened last renders the
+// synthesizer: one whose server died may still be called by libjack, and the
+// synthesizer takes one rendering thread at a time.
+struct SynthBackend::Voice {
+    std::unique_ptr<GeneralMidiSynth> synth;
+    std::atomic<GeneralMidiSynth*> ready{nullptr};  // once loaded
+    std::atomic<std::uint64_t> output{0};           // the output that renders it
+};
+
 SynthBackend::SynthBackend(std::vector<std::string> soundFonts,
                            std::vector<std::string> audioOutputs)
     : m_soundFonts(soundFonts.empty() ? GeneralMidiSynth::defaultSoundFonts() : std::move(soundFonts)),
-      m_audioOutputs(audioOutputs.empty() ? playerChoice() : std::move(audioOutputs))
+      m_audioOutputs(audioOutputs.empty() ? playerChoice() : std::move(audioOutputs)),
+      m_voice(std::make_shared<Voice>())
 {
 }
 
-SynthBackend::~SynthBackend() = default;
+SynthBackend::~SynthBackend()
+{
+    m_output.reset();
+    m_voice->ready = nullptr;
+}
 
 bool SynthBackend::isOpen()
 {
@@ -68,10 +83,13 @@ void SynthBackend::startSound()
             return std::make_unique<GeneralMidiSynth>(fonts);
         });
     }
-    // Silence until the synthesizer is there.
-    const AudioOutput::Render render = [ready = &m_ready](float* left, float* right, int frames,
-                                                          int step) {
-        if (GeneralMidiSynth* synth = ready->load(std::memory_order_acquire)) {
+    // Silence until the synthesizer is there, and from an output that is
+    // no longer the one in use.
+    const std::uint64_t outputNumber = ++m_voice->output;
+    const AudioOutput::Render render = [voice = m_voice, outputNumber](
+                                           float* left, float* right, int frames, int step) {
+        GeneralMidiSynth* synth = voice->ready.load(std::memory_order_acquire);
+        if (synth && voice->output.load(std::memory_order_relaxed) == outputNumber) {
             synth->render(left, right, frames, step);
             return;
         }
@@ -87,12 +105,13 @@ void SynthBackend::startSound()
     }
     if (loading.valid()) {
         try {
-            m_synth = loading.get();
+            m_voice->synth = loading.get();
         } catch (const SynthError& error) {
             m_output.reset();
             throw MidiOutputError(error.what());
         }
-        m_ready.store(m_synth.get(), std::memory_order_release);
+        m_synth = m_voice->synth.get();
+        m_voice->ready.store(m_synth, std::memory_order_release);
     }
     if (!m_output) {
         m_nextTry = now + kRetryAfterFailure;

@@ -2,7 +2,6 @@
 
 #include "midi_out/port_backend.h"
 
-#include <atomic>
 #include <chrono>
 #include <memory>
 #include <string>
@@ -45,17 +44,21 @@ public:
 
     // For measuring: the output and the synthesizer, null before open.
     const AudioOutput* audioOutput() const { return m_output.get(); }
-    const GeneralMidiSynth* synthesizer() const { return m_synth.get(); }
+    const GeneralMidiSynth* synthesizer() const { return m_synth; }
 
 private:
     // The synthesizer (the first time) and a stream on the first output
     // that opens.
     void startSound();
 
+    struct Voice;
+
     std::vector<std::string> m_soundFonts;
     std::vector<std::string> m_audioOutputs;
-    std::unique_ptr<GeneralMidiSynth> m_synth;
-    std::atomic<GeneralMidiSynth*> m_ready{nullptr};  // what the audio renders, once loaded
+    // The synthesizer, shared with what each output renders: an output
+    // whose server died may be kept by libjack past the backend.
+    std::shared_ptr<Voice> m_voice;
+    GeneralMidiSynth* m_synth = nullptr;  // m_voice's, once loaded
     std::unique_ptr<AudioOutput> m_output;  // stopped before the synthesizer goes
     std::chrono::steady_clock::time_point m_nextTry{};
 };

@@ -2,11 +2,9 @@
 
 #include "synth/audio_output.h"
 
-#include <atomic>
 #include <memory>
 
-typedef struct _jack_client jack_client_t;
-typedef struct _jack_port jack_port_t;
+class JackClient;
 
 // The synthesizer heard through a running JACK server (PipeWire's JACK
 // too): a client "Tessaline-synth" whose ports left and right are
@@ -22,19 +20,16 @@ public:
     ~JackAudioOutput() override;
 
     std::string name() const override { return "jack"; }
-    int cycleFrames() const override { return m_cycleFrames.load(); }
-    bool alive() const override { return !m_gone.load(); }
+    int cycleFrames() const override;
+    bool alive() const override;
 
 private:
-    explicit JackAudioOutput(Render render);
-    bool start();
-    void connectToPlayback();
-    static int onProcess(unsigned frames, void* self);
-    static void onShutdown(int code, const char* reason, void* self);
+    struct State;
 
-    Render m_render;
-    jack_client_t* m_client = nullptr;
-    jack_port_t* m_ports[2] = {nullptr, nullptr};
-    std::atomic<bool> m_gone{false};
-    std::atomic<int> m_cycleFrames{0};
+    JackAudioOutput() = default;
+    void connectToPlayback();
+    static int onProcess(unsigned frames, void* state);
+
+    std::shared_ptr<State> m_state;  // what the process callback reads
+    std::unique_ptr<JackClient> m_client;
 };
