@@ -61,7 +61,12 @@ GeneralMidiSynth::GeneralMidiSynth(const std::vector<std::string>& soundFonts, d
 
     m_settings = new_fluid_settings();
     fluid_settings_setnum(m_settings, "synth.sample-rate", sampleRate);
-    fluid_settings_setint(m_settings, "synth.dynamic-sample-loading", 1);
+    // Only the rendering thread calls FluidSynth once the SoundFont is in:
+    // its lock would only make that thread wait on others.
+    fluid_settings_setint(m_settings, "synth.threadsafe-api", 0);
+    // Loaded on demand, a new instrument's samples would be read from disk
+    // by the rendering thread, inside a period.
+    fluid_settings_setint(m_settings, "synth.dynamic-sample-loading", 0);
     fluid_settings_setint(m_settings, "synth.midi-channels", 16);
     fluid_settings_setint(m_settings, "synth.cpu-cores", 1);
     fluid_settings_setnum(m_settings, "synth.gain", kGain);
@@ -89,53 +94,69 @@ GeneralMidiSynth::~GeneralMidiSynth()
     delete_fluid_settings(m_settings);
 }
 
-void GeneralMidiSynth::play(const unsigned char* bytes, std::size_t size)
+bool GeneralMidiSynth::play(const unsigned char* bytes, std::size_t size)
 {
-    if (size < 2)
+    const bool timed = size > 2 && (bytes[0] & 0xF0) == 0x90 && bytes[2] > 0;
+    if (timed) {
+        m_noteOnAt = 0;
+        m_renderAt = 0;
+        m_soundAt = 0;
+        // Stamped before it is handed over: the render may take it at once.
+        m_noteOnAt = now();
+    }
+    return m_messages.push(bytes, size);
+}
+
+bool GeneralMidiSynth::takeMessages()
+{
+    bool any = false;
+    m_messages.drain([this, &any](const MidiMessageQueue::Message& message) {
+        apply(message);
+        any = true;
+        return true;
+    });
+    return any;
+}
+
+void GeneralMidiSynth::apply(const MidiMessageQueue::Message& message)
+{
+    if (message.size < 2)
         return;
-    const int channel = bytes[0] & 0x0F;
-    const int data1 = bytes[1];
-    const int data2 = size > 2 ? bytes[2] : 0;
-    switch (bytes[0] & 0xF0) {
+    const int channel = message.bytes[0] & 0x0F;
+    const int data1 = message.bytes[1];
+    const int data2 = message.size > 2 ? message.bytes[2] : 0;
+    switch (message.bytes[0] & 0xF0) {
     case 0x80: fluid_synth_noteoff(m_synth, channel, data1); break;
     case 0x90:
-        if (data2 > 0) {
-            m_noteOnAt = 0;
-            m_renderAt = 0;
-            m_soundAt = 0;
-        }
         // FluidSynth takes velocity 0 as a Note Off, as MIDI does.
         fluid_synth_noteon(m_synth, channel, data1, data2);
-        // Handed over once FluidSynth has it (it waits while a render runs).
-        if (data2 > 0)
-            m_noteOnAt = now();
+        if (data2 > 0 && m_noteOnAt.load(std::memory_order_relaxed) != 0 &&
+            m_renderAt.load(std::memory_order_relaxed) == 0) {
+            m_noteTaken = true;
+            m_renderAt = now();
+        }
         break;
     case 0xA0: fluid_synth_key_pressure(m_synth, channel, data1, data2); break;
     case 0xB0: fluid_synth_cc(m_synth, channel, data1, data2); break;
     case 0xC0: fluid_synth_program_change(m_synth, channel, data1); break;
     case 0xD0: fluid_synth_channel_pressure(m_synth, channel, data1); break;
     case 0xE0: fluid_synth_pitch_bend(m_synth, channel, data1 | (data2 << 7)); break;
-    default: return;
+    default: break;
     }
-    // After the message is in: the render that sees this sees the message.
-    m_woken.store(true, std::memory_order_release);
 }
 
 bool GeneralMidiSynth::render(float* left, float* right, int frames, int step)
 {
-    const bool woken = m_woken.exchange(false, std::memory_order_acquire);
+    const bool woken = takeMessages();
     if (m_resting && !woken) {
         for (int i = 0; i < frames * step; i += step)
             left[i] = right[i] = 0.0f;
         return false;
     }
     m_resting = false;
-    const bool timing = m_noteOnAt.load(std::memory_order_relaxed) != 0 &&
-                        m_soundAt.load(std::memory_order_relaxed) == 0;
-    const std::int64_t began = timing ? now() : 0;
     fluid_synth_write_float(m_synth, frames, left, 0, step, right, 0, step);
-    if (timing)
-        timeNote(began, left, right, frames, step);
+    if (m_noteTaken)
+        timeNote(left, right, frames, step);
 
     if (peakOf(left, right, frames, step) >= kRestLevel ||
         fluid_synth_get_active_voice_count(m_synth) > 0)
@@ -145,17 +166,12 @@ bool GeneralMidiSynth::render(float* left, float* right, int frames, int step)
     return true;
 }
 
-void GeneralMidiSynth::timeNote(std::int64_t renderBegan, const float* left, const float* right,
-                                int frames, int step)
+void GeneralMidiSynth::timeNote(const float* left, const float* right, int frames, int step)
 {
-    // The note went in before this render began, or it waits for the next.
-    if (renderBegan < m_noteOnAt.load())
-        return;
-    if (m_renderAt.load() == 0)
-        m_renderAt = renderBegan;
     for (int i = 0; i < frames * step; i += step) {
         if (left[i] != 0.0f || right[i] != 0.0f) {
             m_soundAt = now();
+            m_noteTaken = false;
             return;
         }
     }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "midi_out/linux/midi_message_queue.h"
+
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
@@ -12,6 +14,12 @@ typedef struct _fluid_synth_t fluid_synth_t;
 // A General MIDI software synthesizer (FluidSynth) with one SoundFont,
 // taking raw MIDI messages. It makes no sound by itself: an audio output
 // pulls samples from it, or a test renders them.
+//
+// The rendering thread never waits on another: messages reach it through a
+// lock-free queue and FluidSynth is called from that thread alone (its own
+// lock is off), so a key pressed during a period costs the period nothing.
+// Every sample of the SoundFont is loaded before the first message, so no
+// note, and no change of instrument, reads from disk inside a period.
 //
 // At rest it costs nothing: once no voice sounds and the reverb's and
 // chorus's tails have stayed below what a 16-bit output can carry for
@@ -35,9 +43,10 @@ public:
     // The first of `soundFonts` that can be read, empty when none can.
     static std::string readableSoundFont(const std::vector<std::string>& soundFonts);
 
-    // Throws SynthError when no SoundFont of `soundFonts` loads. Samples
-    // are loaded when a preset first needs them, so a large SoundFont
-    // starts quickly and costs only what is played.
+    // Throws SynthError when no SoundFont of `soundFonts` loads. The whole
+    // SoundFont is read into memory here: tens of milliseconds for TimGM6mb
+    // (6 MB), a second or so for a large one; callers load it off the
+    // window's thread.
     explicit GeneralMidiSynth(const std::vector<std::string>& soundFonts = defaultSoundFonts(),
                               double sampleRate = 48000);
     ~GeneralMidiSynth();
@@ -45,12 +54,15 @@ public:
     GeneralMidiSynth(const GeneralMidiSynth&) = delete;
     GeneralMidiSynth& operator=(const GeneralMidiSynth&) = delete;
 
-    // Plays one short message (Note On/Off, Control Change, Program
-    // Change, ...); the next render() sounds it. Unknown or incomplete
-    // messages are ignored. Any thread, one at a time.
-    void play(const unsigned char* bytes, std::size_t size);
+    // Hands one short message (Note On/Off, Control Change, Program
+    // Change, ...) to the next render(), which sounds it. Unknown or
+    // incomplete messages are ignored there. One thread at a time, never the
+    // rendering one. False when the queue is full: no render has taken
+    // anything for thousands of messages.
+    bool play(const unsigned char* bytes, std::size_t size);
 
-    // Renders `frames` frames of each channel, `step` floats apart (see
+    // Plays the messages handed over since the last call, then renders
+    // `frames` frames of each channel, `step` floats apart (see
     // AudioOutput::Render). Returns false when it handed over silence at
     // rest, without running the synthesizer. One thread at a time.
     bool render(float* left, float* right, int frames, int step);
@@ -60,7 +72,7 @@ public:
     }
 
     // For measuring, in steady-clock nanoseconds (0: not yet): when the
-    // latest Note On was handed over, when the first render after it began,
+    // latest Note On was handed over, when the render that plays it took it,
     // and when the first non-silent samples after it left render(). An
     // output hands those samples to its server right after.
     std::int64_t lastNoteOnAt() const { return m_noteOnAt.load(); }
@@ -70,19 +82,23 @@ public:
     std::string soundFont() const { return m_soundFont; }
 
 private:
-    void timeNote(std::int64_t renderBegan, const float* left, const float* right, int frames,
-                  int step);
+    // Plays what play() handed over; true when there was anything.
+    bool takeMessages();
+    void apply(const MidiMessageQueue::Message& message);
+    void timeNote(const float* left, const float* right, int frames, int step);
 
     fluid_settings_t* m_settings = nullptr;
     fluid_synth_t* m_synth = nullptr;
     std::string m_soundFont;
     int m_restAfterFrames;
 
+    MidiMessageQueue m_messages;
+
     // The rendering thread's own.
     bool m_resting = false;
     int m_quietFrames = 0;
+    bool m_noteTaken = false;  // the latest timed Note On, since it was taken
 
-    std::atomic<bool> m_woken{false};  // a message came since the last render
     std::atomic<std::int64_t> m_noteOnAt{0};
     std::atomic<std::int64_t> m_renderAt{0};
     std::atomic<std::int64_t> m_soundAt{0};

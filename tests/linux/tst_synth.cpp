@@ -1,12 +1,13 @@
 // The built-in synthesizer, rendered in memory: the right pitch, a decay
 // after the Note Off, silence from volume 0 and from all notes off, rest
-// only once everything has died away, and a clear failure without a
-// SoundFont or an audio output.
+// only once everything has died away, every instrument in memory from the
+// start, and a clear failure without a SoundFont or an audio output.
 #include "midi_out/midi_output_error.h"
 #include "midi_out/linux/synth_backend.h"
 #include "synth/general_midi_synth.h"
 #include "synth/synth_error.h"
 
+#include <QTemporaryDir>
 #include <QtTest>
 
 #include <sys/socket.h>
@@ -152,6 +153,40 @@ private slots:
         QVERIFY2(at > 20 * below && at > 20 * above,
                  qPrintable(QString("power at %1 Hz: %2, a semitone below: %3, above: %4")
                                 .arg(hz).arg(at).arg(below).arg(above)));
+    }
+
+    // No note may read the SoundFont from disk once the synthesizer is
+    // loaded: it would do so inside an audio period. So the file is taken
+    // away after loading, and a first note of each of these instruments
+    // must still sound, in the very render that takes its Program Change.
+    void everyInstrumentIsLoadedAhead_data()
+    {
+        QTest::addColumn<int>("channel");
+        QTest::addColumn<int>("program");  // as MIDI sends it, from 0
+        QTest::newRow("41 Violon") << 0 << 40;
+        QTest::newRow("20 Orgue d'église") << 2 << 19;
+        QTest::newRow("57 Trompette") << 5 << 56;
+        QTest::newRow("74 Flûte") << 15 << 73;
+        QTest::newRow("the drum kit on channel 10") << 9 << 0;
+    }
+    void everyInstrumentIsLoadedAhead()
+    {
+        QFETCH(int, channel);
+        QFETCH(int, program);
+        const std::string installed =
+            GeneralMidiSynth::readableSoundFont(GeneralMidiSynth::defaultSoundFonts());
+        QVERIFY2(!installed.empty(), "no SoundFont installed");
+        QTemporaryDir dir;
+        const QString copy = dir.filePath("copy.sf2");
+        QVERIFY(QFile::copy(QString::fromStdString(installed), copy));
+        GeneralMidiSynth synth({copy.toStdString()});
+        QVERIFY(QFile::remove(copy));
+        const auto status = [channel](int kind) { return static_cast<unsigned char>(kind + channel); };
+        send(synth, {status(0xC0), static_cast<unsigned char>(program)});
+        const unsigned char note = channel == 9 ? 38 : 60;  // a snare, or C3
+        send(synth, {status(0x90), note, 100});
+        const double level = rms(renderStereo(synth, 0.2));
+        QVERIFY2(level > 0.001, qPrintable(QString("no sound: %1").arg(level)));
     }
 
     void decaysAfterNoteOff()

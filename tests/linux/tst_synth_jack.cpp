@@ -1,6 +1,9 @@
 // The built-in synthesizer as the default device, heard through a real JACK
-// server (dummy driver) by the project's audio recorder.
+// server (dummy driver) by the project's audio recorder, and heard again
+// after the server went and came back.
+#include "midi_out/linux/jack_client.h"
 #include "midi_out/midi_output.h"
+#include "midi_out/midi_output_error.h"
 #include "midi_out/system_output.h"
 #include "support/jack_server.h"
 
@@ -12,20 +15,34 @@ class TestSynthJack : public QObject {
     Q_OBJECT
     JackServer m_server;
 
+    // Through the program's owner of JACK clients, as every client of this
+    // process must be: a plain open would delete the program's clients of a
+    // server that went, outside its lock.
     static QStringList synthPorts()
     {
-        QStringList names;
-        jack_client_t* client = jack_client_open("lister", JackNoStartServer, nullptr);
+        const auto client = JackClient::open("lister", nullptr, [](jack_client_t*) { return true; });
         if (!client)
+            return {};
+        return client->use(QStringList(), [](jack_client_t* handle) {
+            QStringList names;
+            if (const char** ports = jack_get_ports(handle, "^Tessaline-synth:",
+                                                    JACK_DEFAULT_AUDIO_TYPE, JackPortIsOutput)) {
+                for (const char** p = ports; *p; ++p)
+                    names << QString::fromUtf8(*p);
+                jack_free(ports);
+            }
             return names;
-        if (const char** ports = jack_get_ports(client, "^Tessaline-synth:", JACK_DEFAULT_AUDIO_TYPE,
-                                                JackPortIsOutput)) {
-            for (const char** p = ports; *p; ++p)
-                names << QString::fromUtf8(*p);
-            jack_free(ports);
-        }
-        jack_client_close(client);
-        return names;
+        });
+    }
+
+    static void send(MidiOutput& output, int status, int data1, int data2)
+    {
+        output.Command(MidiOutput::kOpen);
+        output.Status(status);
+        output.Data1(data1);
+        output.Data2(data2);
+        output.ExtraWord(1536);
+        output.Command(MidiOutput::kSend);
     }
 
 private slots:
@@ -62,6 +79,68 @@ private slots:
         const QStringList heard = listener.waitForEvents(1, 5000);
         QVERIFY2(!heard.isEmpty(), "no sound at the recorder after a Note On");
         QVERIFY(heard.first().startsWith("sound "));
+    }
+
+    // An organ held as the server goes sounds on for ever where its Note Off
+    // cannot follow it; the stream opened on the server's return must start
+    // in silence, and play the next note.
+    void aNoteHeldAsTheServerWentIsSilentOnItsReturn_data()
+    {
+        QTest::addColumn<bool>("killed");
+        QTest::newRow("stopped") << false;
+        QTest::newRow("killed") << true;
+    }
+
+    void aNoteHeldAsTheServerWentIsSilentOnItsReturn()
+    {
+        QFETCH(bool, killed);
+        auto output = makeSystemMidiOutput();
+        output->DeviceIndex(-1);
+        send(*output, 0xC0, 19, 0);  // 20 Orgue d'église
+        send(*output, 0x90, 60, 100);
+        {
+            MidiRecorder listener("listener", "jack_audio_recorder", synthPorts());
+            QString why;
+            QVERIFY2(listener.start(&why), qPrintable(why));
+            QVERIFY2(!listener.waitForEvents(1, 5000).isEmpty(), "the organ was never heard");
+        }
+        const std::uint64_t deaths = JackClient::deaths();
+        m_server.stop(killed);
+        QDeadlineTimer gone(5000);
+        while (JackClient::deaths() == deaths && !gone.hasExpired())
+            QThread::msleep(5);
+        QVERIFY2(JackClient::deaths() > deaths, "the server's death was never counted");
+        // The key's release, while no server runs: the one failure.
+        QVERIFY_THROWS_EXCEPTION(MidiOutputError, send(*output, 0x80, 60, 0));
+
+        QString why;
+        QVERIFY2(m_server.start(&why), qPrintable(why));
+        // The outputs are tried again a few seconds after a failure.
+        QDeadlineTimer back(10000);
+        bool reopened = false;
+        while (!reopened && !back.hasExpired()) {
+            try {
+                send(*output, 0xB0, 7, 100);  // a volume that changes nothing
+                reopened = true;
+            } catch (const MidiOutputError&) {
+                QThread::msleep(100);
+            }
+        }
+        QVERIFY2(reopened, "the synthesizer never opened on the server's return");
+        MidiRecorder listener("listener", "jack_audio_recorder", synthPorts());
+        QVERIFY2(listener.start(&why), qPrintable(why));
+        // What the reverb held when the server went may fade out; a note
+        // that sounds on is still there two seconds later.
+        QTest::qWait(2000);
+        const int before = listener.waitForEvents(0).size();
+        QTest::qWait(500);
+        for (const QString& line : listener.waitForEvents(0).mid(before)) {
+            const double peak = line.section(' ', 1).toDouble();
+            QVERIFY2(peak < 0.001, qPrintable("the held organ sounds on: " + line));
+        }
+        send(*output, 0x90, 64, 100);
+        QVERIFY2(!listener.waitForEvents(1, 5000).isEmpty(), "no sound after the server's return");
+        send(*output, 0x80, 64, 0);
     }
 };
 

@@ -16,6 +16,8 @@ namespace {
 // often, not at every key press.
 constexpr auto kRetryAfterFailure = std::chrono::seconds(5);
 
+constexpr unsigned char kAllSoundOff = 120;  // a Control Change
+
 // The player's own choice of output, if any: TESSALINE_AUDIO=pipewire, ...
 std::vector<std::string> playerChoice()
 {
@@ -66,9 +68,18 @@ void SynthBackend::open(const std::string& name)
 
 void SynthBackend::startSound()
 {
-    // The server or the card went away under us: a new stream, on
-    // whatever answers now.
-    m_output.reset();
+    if (m_output) {
+        // The server or the card went away under us: a new stream, on
+        // whatever answers now. What sounded then would sound on in it,
+        // its Note Off lost with the old stream (an organ held as the server
+        // went, for ever): silence first, before any render of the new one.
+        m_output.reset();
+        for (unsigned char channel = 0; channel < 16 && m_synth; ++channel) {
+            const unsigned char allSoundOff[] = {static_cast<unsigned char>(0xB0 | channel),
+                                                 kAllSoundOff, 0};
+            m_synth->play(allSoundOff, sizeof allSoundOff);
+        }
+    }
     const auto now = std::chrono::steady_clock::now();
     if (now < m_nextTry)
         throw MidiOutputError(kNoAudio);
@@ -128,5 +139,6 @@ void SynthBackend::send(const unsigned char* bytes, std::size_t size)
 {
     if (!m_synth || !m_output)
         throw MidiOutputError("Le synthétiseur intégré n'est pas ouvert.");
-    m_synth->play(bytes, size);
+    if (!m_synth->play(bytes, size))
+        throw MidiOutputError("Le synthétiseur intégré ne prend plus les messages.");
 }
