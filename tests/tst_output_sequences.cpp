@@ -1,11 +1,64 @@
-// The release, prepare, send and start-up sequences, and the range rule.
+// The release, prepare, send and start-up sequences, the range rule, and
+// the chosen device followed by its name as the list changes.
 #include "support/output_fixture.h"
 
 #include <QtTest>
 
+using Lists = QList<QStringList>;
+
 class TestOutputSequences : public QObject {
     Q_OBJECT
 private slots:
+    // The devices as the list has them at each key (the default device
+    // first, as entry 0), and where the notes go. The player chose entry 2.
+    void chosenDeviceFollowedByName_data()
+    {
+        QTest::addColumn<QString>("chosenName");  // empty: none stored
+        QTest::addColumn<Lists>("lists");
+        QTest::addColumn<QStringList>("played");
+        QTest::newRow("a device removed ahead of it")
+            << "B" << Lists{{"A", "B", "C"}, {"B", "C"}} << QStringList{"B", "B"};
+        QTest::newRow("gone, then back")
+            << "B" << Lists{{"A", "B"}, {"A"}, {"A", "B"}} << QStringList{"B", "Default", "B"};
+        QTest::newRow("back at another place")
+            << "B" << Lists{{"A", "B"}, {"A"}, {"X", "A", "B"}}
+            << QStringList{"B", "Default", "B"};
+        QTest::newRow("gone, another device where it was: the number rules")
+            << "B" << Lists{{"A", "B"}, {"A", "X"}} << QStringList{"B", "X"};
+        QTest::newRow("no name stored: the number rules")
+            << "" << Lists{{"A", "B", "C"}, {"B", "C"}} << QStringList{"B", "C"};
+        QTest::newRow("no name stored: gone for good")
+            << "" << Lists{{"A", "B"}, {"A"}, {"A", "B"}}
+            << QStringList{"B", "Default", "Default"};
+    }
+    void chosenDeviceFollowedByName()
+    {
+        QFETCH(QString, chosenName);
+        QFETCH(Lists, lists);
+        QFETCH(QStringList, played);
+        OutputFixture f;
+        f.module.Index_Sortie = 2;
+        f.module.chosenName = chosenName.toStdString();
+        QStringList got;
+        for (const QStringList& list : lists) {
+            f.output.ports().names.clear();
+            for (const QString& name : list)
+                f.output.ports().names.push_back(name.toStdString());
+            f.output.portLog.events.clear();
+            f.sequences.Preparer_Sortie();
+            f.sequences.Envoyer_Message(0x90, 60, 64, 1536);
+            f.sequences.Liberer_Sortie();
+            f.output.settle();
+            const auto opened = std::find_if(f.output.portLog.events.begin(),
+                                             f.output.portLog.events.end(),
+                                             [](const std::string& e) { return e.rfind("open ", 0) == 0; });
+            got << (opened == f.output.portLog.events.end()
+                        ? QString("nothing opened")
+                        : QString::fromStdString(opened->substr(5)));
+        }
+        QCOMPARE(got, played);
+    }
+
     void rangeRule_data()
     {
         QTest::addColumn<int>("devices");

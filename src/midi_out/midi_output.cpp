@@ -2,6 +2,7 @@
 
 #include "midi_out/midi_output_error.h"
 
+#include <algorithm>
 #include <array>
 
 namespace {
@@ -44,11 +45,17 @@ void MidiOutput::refreshDevices()
             ++families;
         lists.emplace_back(backend.get(), std::move(names));
     }
-    m_devices.clear();
+    std::vector<Device> devices;
     for (auto& [backend, names] : lists) {
         for (auto& name : names)
-            m_devices.push_back({backend, std::move(name)});
+            devices.push_back({backend, std::move(name)});
     }
+    const auto same = [](const Device& a, const Device& b) {
+        return a.backend == b.backend && a.name == b.name;
+    };
+    if (!std::equal(devices.begin(), devices.end(), m_devices.begin(), m_devices.end(), same))
+        ++m_listChanges;
+    m_devices = std::move(devices);
     // Tag names only when two families could be confused.
     m_tagged = families > 1;
     m_listed = true;

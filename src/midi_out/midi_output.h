@@ -75,6 +75,10 @@ public:
     // anything it ran actually reached one.
     std::uint64_t messagesSent() const { return m_messagesSent; }
 
+    // Changes whenever the devices, as last counted, differ from the time
+    // before: their names, their order or their number.
+    std::uint64_t listChanges() const { return m_listChanges; }
+
 private:
     struct Device {
         PortBackend* backend = nullptr;
@@ -94,6 +98,7 @@ private:
     std::string m_defaultName;
     bool m_listed = false;
     bool m_tagged = false;    // names say their family ("ALSA", "JACK")
+    std::uint64_t m_listChanges = 0;
 
     int m_deviceIndex = -1;
     int m_status = 0;

@@ -3,6 +3,7 @@
 #include "midi_out/error_reporter.h"
 
 #include <cstdint>
+#include <string>
 
 // What the whole program shares about the output: the chosen entry of the
 // device list and the error report.
@@ -15,6 +16,11 @@ public:
 
     // Entry 0 is the default device; entry k names device k - 1.
     std::int16_t Index_Sortie = 0;
+
+    // The name the player's chosen entry had; empty when none is known (a
+    // setting stored before names were). The notes follow it when the
+    // device moves in the list, or comes back after it went.
+    std::string chosenName;
 
     // Falls back to the default device and tells the user; the stored
     // choice is left alone so the next start tries it again.

@@ -108,5 +108,6 @@ void Options::OKButton_Click()
     m_module.Index_Sortie = static_cast<std::int16_t>(selected);
     const QString name = selected >= 0 ? ComboMidiOut->itemText(selected) : QString();
     output_setting::store(m_settings, m_module.Index_Sortie, name.toStdString());
+    m_module.chosenName = name.toStdString();
     accept();
 }

@@ -139,6 +139,8 @@ void Tessaline1::Load()
     m_services.module.Index_Sortie = output_setting::followChosenDevice(
         m_services.settings, output_setting::readAtStartup(m_services.settings),
         m_services.output);
+    m_services.module.chosenName =
+        output_setting::storedName(m_services.settings).value_or(std::string());
     m_ui.Label5->setText("C3");
     m_notes.Note_Base = 60;
     m_ui.VScroll4->setSelectorValue(3);
