@@ -8,9 +8,7 @@ D-Bus where it needs one) and stopped by its PID.
     jack           JACK (dummy driver): the synthesizer's own JACK client
                    "Tessaline-synth"; a held C3 recorded at a JACK client,
                    its fundamental at 261.6 Hz with no stretch of 16 or more
-                   zero samples; then the server stopped and started again
-                   under the running program: the next key opens a new
-                   client there, and a held key is as clean
+                   zero samples
     pulseaudio     PulseAudio with a null sink: the output opens; a held C3
                    records at the sink's monitor with the same checks
     pipewire       PipeWire + WirePlumber + pipewire-pulse, a null sink: the
@@ -21,16 +19,9 @@ D-Bus where it needs one) and stopped by its PID.
                    12 s of keys with no box and nothing printed, the output
                    tried again at most every 5 s and at least that often;
                    the JACK receiver chosen meanwhile plays
-    restart        PulseAudio stopped and started again under the running
-                   program: the next key opens a stream on the new server,
-                   and is heard there
-    pipewire-restart  PipeWire, WirePlumber and pipewire-pulse stopped and
-                   started again under the running program (as systemd's
-                   restart of pipewire does): the next key opens a new
-                   native stream, and a held C3 is as clean as before
-    pipewire-alone PipeWire alone stopped and started again: WirePlumber
-                   leaves with it and is started again, pipewire-pulse
-                   stays; the same checks
+
+The servers going away and coming back under the program are
+lifecycle.py's.
 
 A shared virtual machine now and then stops running anything for several
 milliseconds, long enough for any audio program to miss a buffer. The
@@ -70,18 +61,20 @@ def ok(session, argv):
     return subprocess.run(argv, env=session.env, capture_output=True, timeout=10).returncode == 0
 
 
-def start_pulseaudio(session):
+def start_pulseaudio(session, meanwhile=None):
+    """PulseAudio with a null sink as the default one; `meanwhile` runs as
+    soon as it is launched."""
     session.processes.append(Process("pulseaudio", [
         "pulseaudio", "-n", "--daemonize=no", "--exit-idle-time=-1", "--log-target=stderr",
         "-L", "module-native-protocol-unix", "-L", "module-null-sink sink_name=tsink"],
         session.env))
+    if meanwhile:
+        meanwhile()
     wait_for("PulseAudio to answer", lambda: ok(session, ["pactl", "info"]))
     session.run(["pactl", "set-default-sink", "tsink"])
 
 
 PIPEWIRE = ("pipewire", "wireplumber", "pipewire-pulse")
-# What each PipeWire restart stops and starts again under the program.
-PIPEWIRE_RESTARTS = {"pipewire-restart": PIPEWIRE, "pipewire-alone": ("pipewire",)}
 
 
 def start_pipewire(session):
@@ -93,11 +86,13 @@ def start_pipewire(session):
     start_pipewire_servers(session, PIPEWIRE)
 
 
-def start_pipewire_servers(session, names):
+def start_pipewire_servers(session, names, meanwhile=None):
     """Starts the servers of `names` that are not running, then a null sink
-    as the default one."""
+    as the default one; `meanwhile` runs as soon as they are launched."""
     for name in names:
         session.processes.append(Process(name, [name], session.env))
+    if meanwhile:
+        meanwhile()
     wait_for("PipeWire to answer", lambda: ok(session, ["pw-cli", "info", "0"]))
     wait_for("pipewire-pulse to answer", lambda: ok(session, ["pactl", "info"]))
     session.run(["pactl", "load-module", "module-null-sink", "sink_name=tsink"])
@@ -207,7 +202,7 @@ def run_stack(build, stack):
     try:
         session.start()
         session.env.pop("TESSALINE_AUDIO", None)
-        if stack in ("pulseaudio", "restart"):
+        if stack == "pulseaudio":
             start_pulseaudio(session)
         elif stack.startswith("pipewire"):
             start_pipewire(session)
@@ -218,22 +213,7 @@ def run_stack(build, stack):
         try:
             if stack == "jack":
                 return run_jack(session, app)
-            if stack in PIPEWIRE_RESTARTS:
-                return run_pipewire_restart(session, app, PIPEWIRE_RESTARTS[stack])
             heard = hold_until_clean(session, app, stack)
-            if stack == "restart":
-                session.stop_process("pulseaudio")
-                start_pulseaudio(session)
-                # The first key after the restart opens a new stream.
-                app.xdotool("key", "38")
-                wait_for("a stream on the new server", lambda: "Tessaline" in session.run(
-                    ["pactl", "list", "sink-inputs"]))
-                # Only whether it sounds: a restarted null sink's monitor
-                # runs far ahead of the clock and times nothing.
-                left, _ = record_held_key(session, app, "pulseaudio")
-                if not any(abs(v) > 300 for v in left):
-                    raise Failure("nothing was heard on the restarted server")
-                heard += "; heard again on the restarted server"
             if stack == "pipewire":
                 streams = tessaline_streams(session)
                 if streams != [("tessaline-synth", None)]:
@@ -256,14 +236,7 @@ def run_jack(session, app):
                 .split("\n")[1:] if l.strip()]
     if playback != ["system:playback_1"]:
         raise Failure(f"Tessaline-synth:left is connected to {playback}")
-    heard = hold_until_clean(session, app, "jack")
-    session.stop_process("jackd")
-    session.start_jack()
-    # The first key after the restart opens a new client on the new server.
-    app.xdotool("key", "38")
-    synth_ports(session)
-    time.sleep(2)  # that key's note has died away
-    return f"{heard}; after a restart of the server, " + hold_until_clean(session, app, "jack")
+    return hold_until_clean(session, app, "jack")
 
 
 class HangingUp:
@@ -305,29 +278,6 @@ class HangingUp:
         self.server.close()
         self.thread.join(5)
         os.unlink(self.path)
-
-
-def run_pipewire_restart(session, app, names):
-    """The servers of `names` stopped and started again under the running
-    program, the others left running."""
-    app.xdotool("key", "38")
-    wait_for("the program's stream", lambda: tessaline_streams(session))
-    time.sleep(1)
-    for name in reversed(PIPEWIRE):
-        if name in names:
-            session.stop_process(name)
-    time.sleep(1)
-    left = [p.name for p in session.processes if p.name in PIPEWIRE and p.running()]
-    start_pipewire_servers(session, [n for n in PIPEWIRE if n not in left])
-    # The first key after the restart opens a new stream on the new server.
-    app.xdotool("key", "38")
-    streams = wait_for("the program's stream on the new server",
-                       lambda: tessaline_streams(session), timeout=10)
-    if streams != [("tessaline-synth", None)]:
-        raise Failure(f"after the restart not one native PipeWire stream, but {streams}")
-    time.sleep(2)  # that key's note has died away
-    return (f"{', '.join(names)} restarted ({', '.join(left) or 'nothing'} left running); "
-            + hold_until_clean(session, app, "pipewire"))
 
 
 def run_without_audio(session):
@@ -380,8 +330,7 @@ def run_without_audio(session):
 
 def main():
     build = os.path.abspath(sys.argv[1])
-    wanted = sys.argv[2:] or ["jack", "pulseaudio", "pipewire", "none", "restart",
-                              *PIPEWIRE_RESTARTS]
+    wanted = sys.argv[2:] or ["jack", "pulseaudio", "pipewire", "none"]
     return e2e.run_cases([(stack, lambda stack=stack: run_stack(build, stack))
                           for stack in wanted])
 

@@ -87,11 +87,12 @@ def _signal_group(pgid, number):
         pass
 
 
-def stop_process(proc, bound=3.0):
-    """SIGTERM to its process group, SIGKILL after `bound` seconds; waits,
-    bounded, until the process and everything it started are gone."""
+def stop_process(proc, bound=3.0, first=signal.SIGTERM):
+    """`first` (SIGTERM unless told) to its process group, SIGKILL after
+    `bound` seconds; waits, bounded, until the process and everything it
+    started are gone."""
     pgid = proc.pid
-    _signal_group(pgid, signal.SIGTERM)
+    _signal_group(pgid, first)
     try:
         proc.wait(bound)
     except subprocess.TimeoutExpired:
@@ -139,8 +140,8 @@ class Process:
     def running(self):
         return self.proc.poll() is None
 
-    def stop(self):
-        stop_process(self.proc)
+    def stop(self, first=signal.SIGTERM):
+        stop_process(self.proc, first=first)
 
 
 class Recorder(Process):
@@ -218,21 +219,24 @@ class Session:
         # X session meets the window manager's own settling in.
         App(self, None).stop()
 
-    def start_jack(self):
+    def start_jack(self, meanwhile=None):
         """The JACK server (dummy driver, 48 kHz, 128-frame periods), once it
-        accepts clients."""
+        accepts clients; `meanwhile` runs as soon as it is launched."""
         self.processes.append(Process("jackd", ["jackd", "--realtime" if self.realtime else
                                                 "--no-realtime", "-n", JACK_SERVER,
                                                 "-d", "dummy", "-r", "48000", "-p", "128"],
                                       self.env))
+        if meanwhile:
+            meanwhile()
         wait_for("jackd to accept clients",
                  lambda: subprocess.run(["jack_lsp"], env=self.env, capture_output=True)
                  .returncode == 0, timeout=10, interval=0.05)
 
-    def stop_process(self, name):
-        """Stops the started process called `name` by its PID."""
+    def stop_process(self, name, first=signal.SIGTERM):
+        """Stops the started process called `name` by its PID, with the
+        signal `first` (SIGKILL: gone without a word to its clients)."""
         process = next(p for p in self.processes if p.name == name)
-        process.stop()
+        process.stop(first)
         self.processes.remove(process)
 
     def stop(self):
@@ -275,8 +279,8 @@ class _Wrapped:
     def __init__(self, name, proc):
         self.name, self.proc = name, proc
 
-    def stop(self):
-        stop_process(self.proc)
+    def stop(self, first=signal.SIGTERM):
+        stop_process(self.proc, first=first)
 
 
 class App:
@@ -290,11 +294,12 @@ class App:
         "Combo1": (40, 155), "Slider1": (103, 158),
     }
 
-    def __init__(self, session, stored, config=None, first="main"):
+    def __init__(self, session, stored, config=None, first="main", name=None):
         """Starts the program with the stored setting `stored` (None: no
-        settings file), or with the settings folder `config` of an earlier
-        run. `started_in` is the time to its window shown and active; with
-        first="box", to its start-up error box shown and active instead."""
+        settings file) and the chosen device's name `name` beside it, or
+        with the settings folder `config` of an earlier run. `started_in` is
+        the time to its window shown and active; with first="box", to its
+        start-up error box shown and active instead."""
         self.session = session
         if config is None:
             config = os.path.join(session.tmp, f"config-{time.monotonic_ns()}")
@@ -302,6 +307,8 @@ class App:
                 os.makedirs(os.path.join(config, "Tessaline"))
                 with open(os.path.join(config, "Tessaline", "Tessaline.conf"), "w") as f:
                     f.write(f'[Options]\nSortie_Dev="{stored}"\n')
+                    if name is not None:
+                        f.write(f'Sortie_Nom={name}\n')
         self.config = config
         env = dict(session.env, XDG_CONFIG_HOME=config)
         begun = time.monotonic()

@@ -66,3 +66,9 @@ set_tests_properties(screen_reader PROPERTIES LABELS "e2e;atspi" TIMEOUT 120)
 add_test(NAME audio_stacks COMMAND Python3::Interpreter
          ${tests}/e2e/audio_stacks.py ${CMAKE_BINARY_DIR})
 set_tests_properties(audio_stacks PROPERTIES LABELS e2e TIMEOUT 300)
+
+# Sound servers stopped, killed and started again under the running
+# program, with keys struck all the while.
+add_test(NAME lifecycle COMMAND Python3::Interpreter ${tests}/e2e/lifecycle.py
+         ${CMAKE_BINARY_DIR})
+set_tests_properties(lifecycle PROPERTIES LABELS e2e TIMEOUT 900)
