@@ -8,7 +8,14 @@ clock, which is checked against the clock the key events are stamped with.
 Program and reference take turns, a few rounds each, and the figures are
 pooled: a non-realtime JACK server on a shared machine is noisy.
 
-    key_latency.py BUILD_DIR [--rounds N] [--presses N]
+An event that never comes is traced to where it was lost: the window never
+took the key (X, or a window without the keyboard), the window took it and
+sent nothing, it left the window's JACK port for neither the recorder nor
+a second listener on that port (the player's MIDI client or the JACK
+graph), or only the recorder missed it; and whether the server ran a
+period late meanwhile, in which JACK itself loses or repeats MIDI.
+
+    key_latency.py BUILD_DIR [--rounds N] [--presses N] [--realtime]
 
 The reference window is build/key_reference (bench/key_reference.cpp).
 """
@@ -86,39 +93,86 @@ def jack_clock(timer):
     raise e2e.Failure(f"JACK's clock matches neither monotonic clock: {line}")
 
 
-def one_round(session, xtest, timer, clock, presses, notes):
+def timed_events(recorder, start):
+    return [(int(f[0][1:]), int(f[1], 16), int(f[2], 16))
+            for f in (l.split() for l in recorder.snapshot()[start:] if l.startswith("@"))]
+
+
+def matcher(events):
+    """Finds, in order, the event each key made: the same message, within a
+    bound after the key."""
+    at = [0]
+
+    def match(status, note, sent_ns):
+        found = next((j for j in range(at[0], len(events))
+                      if events[j][1] == status and events[j][2] == note
+                      and -5_000_000 <= events[j][0] * 1000 - sent_ns < 200_000_000), None)
+        if found is not None:
+            at[0] = found + 1
+        return found
+    return match
+
+
+def keys_taken(player, start):
+    """What the window says it took, in order: (press?, X keycode, messages
+    sent)."""
+    lines = [l.replace("tessaline.keys: ", "") for l in player.snapshot()[start:]]
+    taken = []
+    for line in lines:
+        words = line.split()
+        if len(words) == 3 and words[0] == "touche":
+            taken.append([words[1] == "enfoncée", int(words[2]), 0])
+        elif len(words) == 2 and words[0] == "messages" and taken:
+            taken[-1][2] = int(words[1])
+    return taken
+
+
+def one_round(session, xtest, timer, witness, player, clock, presses, notes):
     """Sends the presses and releases; returns (press latencies, release
-    latencies) in milliseconds and the number of events that never came."""
-    start = len(timer.snapshot())
+    latencies) in milliseconds and where the events that never came were
+    lost."""
+    start, witness_start, player_start = (len(timer.snapshot()), len(witness.snapshot()),
+                                          len(player.snapshot()))
     sent = []
     for i in range(presses):
         code = KEYS[i % len(KEYS)]
-        sent.append((0x90, notes[code], xtest.key(code, True, clock)))
+        sent.append((0x90, notes[code], xtest.key(code, True, clock), True, code))
         time.sleep(0.02)
-        sent.append((0x80, notes[code], xtest.key(code, False, clock)))
+        sent.append((0x80, notes[code], xtest.key(code, False, clock), False, code))
         time.sleep(0.03)
 
-    def received():
-        return [l for l in timer.snapshot()[start:] if l.startswith("@")]
     try:
         e2e.wait_for(f"{2 * presses} events at the recorder",
-                     lambda: len(received()) >= 2 * presses, timeout=5)
+                     lambda: len(timed_events(timer, start)) >= 2 * presses, timeout=5)
     except e2e.Failure:
         pass
-    events = [(int(f[0][1:]), int(f[1], 16), int(f[2], 16))
-              for f in (l.split() for l in received())]
-    on, off, lost = [], [], 0
-    at = 0
-    for status, note, sent_ns in sent:
-        # The event this key made: same message, within a bound after it.
-        match = next((j for j in range(at, len(events))
-                      if events[j][1] == status and events[j][2] == note
-                      and -5_000_000 <= events[j][0] * 1000 - sent_ns < 200_000_000), None)
-        if match is None:
-            lost += 1
+    time.sleep(0.3)  # the witness and the window's trace catch up
+    events, heard = timed_events(timer, start), timed_events(witness, witness_start)
+    at_timer, at_witness = matcher(events), matcher(heard)
+    taken, at_taken = keys_taken(player, player_start), 0
+    xruns = [int(l.split("@")[1]) * 1000 for l in timer.snapshot()[start:] if l.startswith("xrun")]
+    on, off, lost = [], [], {}
+    for status, note, sent_ns, press, code in sent:
+        found = next((j for j in range(at_taken, len(taken))
+                      if taken[j][0] == press and taken[j][1] == code), None)
+        if found is not None:
+            at_taken = found + 1
+        seen = at_witness(status, note, sent_ns)
+        match = at_timer(status, note, sent_ns)
+        if match is not None:
+            (on if press else off).append((events[match][0] * 1000 - sent_ns) / 1e6)
             continue
-        at = match + 1
-        (on if status == 0x90 else off).append((events[match][0] * 1000 - sent_ns) / 1e6)
+        if found is None:
+            where = "the window never took the key"
+        elif taken[found][2] == 0:
+            where = "the window took it and sent nothing"
+        elif seen is None:
+            where = "it never left the window's JACK port"
+        else:
+            where = "only the recorder missed it"
+        if any(0 <= x - sent_ns < 200_000_000 for x in xruns):
+            where += " (the server ran late meanwhile)"
+        lost[where] = lost.get(where, 0) + 1
     return on, off, lost
 
 
@@ -132,16 +186,22 @@ def main():
     parser.add_argument("build")
     parser.add_argument("--rounds", type=int, default=3)
     parser.add_argument("--presses", type=int, default=100)
+    parser.add_argument("--realtime", action="store_true",
+                        help="run the JACK server with realtime scheduling, as a player's")
     args = parser.parse_args()
     build = os.path.abspath(args.build)
-    session = e2e.Session(build)
-    results = {"program": ([], [], [0]), "reference": ([], [], [0])}
+    session = e2e.Session(build, realtime=args.realtime)
+    results = {"program": ([], [], {}), "reference": ([], [], {})}
     try:
         session.start()
-        timer = e2e.Process("timer", [os.path.join(build, "jack_midi_recorder"), "timer",
-                                      "--time"], session.env)
-        session.processes.append(timer)
-        e2e.wait_for("the timing recorder", lambda: "ready" in timer.snapshot())
+        recorders = []
+        for name in ("timer", "witness"):
+            recorder = e2e.Process(name, [os.path.join(build, "jack_midi_recorder"), name,
+                                          "--time"], session.env)
+            session.processes.append(recorder)
+            e2e.wait_for(f"the {name} recorder", lambda: "ready" in recorder.snapshot())
+            recorders.append(recorder)
+        timer, witness = recorders
         clock, clock_name = jack_clock(timer)
         xtest = XTest(session.env["DISPLAY"])
         # Device entries: synthesizer, receiver, other, timer.
@@ -150,23 +210,29 @@ def main():
                 if who == "program":
                     app = e2e.App(session, " 3")
                     proc, stop = app.process, app.stop
+                    out = e2e.wait_for("the program's port", lambda: [
+                        p for p in session.jack_ports()
+                        if p.startswith("Tessaline") and p.endswith(":out")])[0]
                 else:
                     proc = e2e.Process("reference", [os.path.join(build, "key_reference"),
                                                      "timer:in"], session.env)
                     wait_focused(session, proc, "Reference", 198)
                     warm_up(xtest, timer, clock)
                     stop = proc.stop
+                    out = "Reference:out"
+                session.run(["jack_connect", out, "witness:in"])
                 try:
-                    on, off, lost = one_round(session, xtest, timer, clock, args.presses,
-                                              NOTES[who])
+                    on, off, lost = one_round(session, xtest, timer, witness, proc, clock,
+                                              args.presses, NOTES[who])
                 finally:
                     stop()
                 results[who][0].extend(on)
                 results[who][1].extend(off)
-                results[who][2][0] += lost
+                for where, count in lost.items():
+                    results[who][2][where] = results[who][2].get(where, 0) + count
                 if lost:
-                    print(f"{who}: {lost} of {2 * args.presses} events missing in a round",
-                          file=sys.stderr)
+                    print(f"{who}: {sum(lost.values())} of {2 * args.presses} events missing "
+                          f"in a round: {lost}", file=sys.stderr)
     finally:
         session.stop()
 
@@ -177,7 +243,10 @@ def main():
     for who, (on, off, lost) in results.items():
         print(f"| {who} | {statistics.median(on):.2f} ms | {percentile(on, 95):.2f} ms | "
               f"{max(on):.2f} ms | {statistics.median(off):.2f} ms | {percentile(off, 95):.2f} ms"
-              f" | {max(off):.2f} ms | {lost[0]} |")
+              f" | {max(off):.2f} ms | {sum(lost.values())} |")
+    for who, (_, _, lost) in results.items():
+        for where, count in lost.items():
+            print(f"{who}: {count} lost where {where}")
     return 0
 
 

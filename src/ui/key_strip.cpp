@@ -26,6 +26,7 @@ void KeyStrip::keyPressEvent(QKeyEvent* event)
             flushRelease();
         }
     }
+    qCInfo(lcKeys) << "touche enfoncée" << event->nativeScanCode();
     emit keyDown(key_codes::virtualKey(*event));
 }
 
@@ -33,6 +34,7 @@ void KeyStrip::keyReleaseEvent(QKeyEvent* event)
 {
     if (event->isAutoRepeat() && m_repeatStyle != RepeatStyle::PressesOnly)
         return;
+    qCInfo(lcKeys) << "touche relâchée" << event->nativeScanCode();
     flushRelease();
     const std::int16_t code = key_codes::virtualKey(*event);
     if (m_repeatStyle != RepeatStyle::UnflaggedPairs || event->timestamp() == 0) {

@@ -147,6 +147,8 @@ void Tessaline1::Load()
     Maj_Liste_CTRL();
     try {
         m_sequences.openAtStartup();
+        qCInfo(lcWindow).noquote() << "sortie ouverte:"
+                                   << QString::fromStdString(m_services.output.DeviceName());
     } catch (...) {
         m_services.module.Erreur_Sortie();
         // The player has been told: the sends that fail next add no box

@@ -4,6 +4,7 @@
 #include "ui/main_window.h"
 #include "ui/piano_key.h"
 #include "ui/small_widgets.h"
+#include "ui/window_log.h"
 
 #include <QScrollBar>
 
@@ -15,10 +16,18 @@ void Tessaline1::wireKeys()
         connect(key, &PianoKey::keyReleased, this,
                 [this](int i) { send([&] { m_notes.mouseRelease(i); }); });
     }
-    connect(m_ui.Picture3, &KeyStrip::keyDown, this,
-            [this](std::int16_t code) { send([&] { m_notes.keyPress(code); }); });
-    connect(m_ui.Picture3, &KeyStrip::keyUp, this,
-            [this](std::int16_t code) { send([&] { m_notes.keyRelease(code); }); });
+    // Each key the strip takes is told (tessaline.keys) with the messages
+    // it sent.
+    connect(m_ui.Picture3, &KeyStrip::keyDown, this, [this](std::int16_t code) {
+        const std::uint64_t before = m_services.output.messagesSent();
+        send([&] { m_notes.keyPress(code); });
+        qCInfo(lcKeys) << "messages" << m_services.output.messagesSent() - before;
+    });
+    connect(m_ui.Picture3, &KeyStrip::keyUp, this, [this](std::int16_t code) {
+        const std::uint64_t before = m_services.output.messagesSent();
+        send([&] { m_notes.keyRelease(code); });
+        qCInfo(lcKeys) << "messages" << m_services.output.messagesSent() - before;
+    });
 
     // The channel label keeps the plain form and the focus stays on the
     // selector; the velocity label takes a leading blank and hands the

@@ -6,3 +6,9 @@
 // which window system the program runs on, and when the computer keyboard
 // starts to play, for whoever drives the program from outside.
 Q_DECLARE_LOGGING_CATEGORY(lcWindow)
+
+// Quiet unless asked for ("tessaline.keys.info=true"): each key the strip
+// takes ("touche enfoncée 38", by the platform's code of its place), then
+// how many messages it sent ("messages 1"), for whoever traces where a key
+// went on its way to a MIDI port.
+Q_DECLARE_LOGGING_CATEGORY(lcKeys)

@@ -292,8 +292,9 @@ def run_without_audio(session):
             raise Failure(f"{len(listener.attempts())} attempts to open the output at start-up")
 
         def printed():
-            return [l for l in app.process.snapshot() if "les touches jouent" not in l
-                    and "fenêtre affichée" not in l]
+            # What the test asked the program to tell aside.
+            return [l for l in app.process.snapshot()
+                    if not l.startswith(("tessaline.window:", "tessaline.keys:"))]
         before = len(printed())
         app.refresh()
         # Keys for 12 s: past the back-off twice.

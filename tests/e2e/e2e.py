@@ -178,7 +178,12 @@ class Session:
         self.env = dict(os.environ)
         self.env.pop("WAYLAND_DISPLAY", None)
         self.env.update({"JACK_DEFAULT_SERVER": JACK_SERVER, "JACK_NO_START_SERVER": "1",
-                         "QT_LOGGING_RULES": "tessaline.window.info=true",
+                         # What the program opened, and each key it took
+                         # with the messages it sent: a message that never
+                         # comes is then told apart from a key that never
+                         # reached the program.
+                         "QT_LOGGING_RULES": "tessaline.window.info=true;"
+                                             "tessaline.keys.info=true",
                          "QT_QPA_PLATFORM": "xcb", "XDG_RUNTIME_DIR": self.tmp,
                          "XDG_CONFIG_HOME": os.path.join(self.tmp, "none")})
 

@@ -8,12 +8,15 @@
 // With --time each line starts with the event's time on JACK's clock in
 // microseconds ("@123456789 90 3C 40"), and "ready" is followed by that
 // clock read next to CLOCK_MONOTONIC_RAW and CLOCK_MONOTONIC, in
-// microseconds, so that a caller can tell which clock JACK uses.
+// microseconds, so that a caller can tell which clock JACK uses; a period
+// the server ran late, in which MIDI may be lost or repeated, is told as
+// "xrun @123456789".
 
 #include <jack/jack.h>
 #include <jack/midiport.h>
 #include <jack/ringbuffer.h>
 
+#include <atomic>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
@@ -27,6 +30,7 @@ jack_port_t* g_port = nullptr;
 jack_ringbuffer_t* g_ring = nullptr;
 volatile std::sig_atomic_t g_stop = 0;
 volatile std::sig_atomic_t g_overflow = 0;
+std::atomic<unsigned> g_xruns{0};
 
 int process(jack_nframes_t frames, void*)
 {
@@ -50,6 +54,12 @@ int process(jack_nframes_t frames, void*)
     return 0;
 }
 
+int onXrun(void*)
+{
+    ++g_xruns;
+    return 0;
+}
+
 void onSignal(int) { g_stop = 1; }
 void onShutdown(void*) { g_stop = 1; }
 
@@ -70,6 +80,8 @@ int main(int argc, char** argv)
     g_port = jack_port_register(client, "in", JACK_DEFAULT_MIDI_TYPE, JackPortIsInput, 0);
     jack_on_shutdown(client, onShutdown, nullptr);
     jack_set_process_callback(client, process, nullptr);
+    if (timed)
+        jack_set_xrun_callback(client, onXrun, nullptr);
     if (!g_port || jack_activate(client) != 0) {
         std::fprintf(stderr, "jack_midi_recorder: cannot register its port\n");
         return 1;
@@ -105,6 +117,11 @@ int main(int argc, char** argv)
             for (unsigned i = 0; i < size; ++i)
                 std::printf(i ? " %02X" : "%02X", bytes[i]);
             std::printf("\n");
+            any = true;
+        }
+        if (const unsigned xruns = g_xruns.exchange(0)) {
+            for (unsigned i = 0; i < xruns; ++i)
+                std::printf("xrun @%llu\n", static_cast<unsigned long long>(jack_get_time()));
             any = true;
         }
         if (g_overflow) {
