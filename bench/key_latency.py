@@ -115,15 +115,16 @@ def matcher(events):
 
 def keys_taken(player, start):
     """What the window says it took, in order: (press?, X keycode, messages
-    sent)."""
+    sent). It tells the messages a key sent, then the key."""
     lines = [l.replace("tessaline.keys: ", "") for l in player.snapshot()[start:]]
-    taken = []
+    taken, messages = [], 0
     for line in lines:
         words = line.split()
-        if len(words) == 3 and words[0] == "touche":
-            taken.append([words[1] == "enfoncée", int(words[2]), 0])
-        elif len(words) == 2 and words[0] == "messages" and taken:
-            taken[-1][2] = int(words[1])
+        if len(words) == 2 and words[0] == "messages":
+            messages = int(words[1])
+        elif len(words) == 3 and words[0] == "touche":
+            taken.append([words[1] == "enfoncée", int(words[2]), messages])
+            messages = 0
     return taken
 
 

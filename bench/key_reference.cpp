@@ -1,9 +1,9 @@
 // The floor of the key-to-MIDI path on this stack, for the key latency
 // benchmark: a bare Qt window that sends a Note On at each key press and a
 // Note Off at each release straight through RtMidi to one JACK port, with
-// nothing else in the way. It prints each key it takes ("touche enfoncée
-// 38", "messages 1", as the program's own trace), so the benchmark can tell
-// where a key went.
+// nothing else in the way. It prints each key it takes ("messages 1",
+// "touche enfoncée 38", as the program's own trace), so the benchmark can
+// tell where a key went.
 //
 //   key_reference JACK-PORT      (e.g. "timer:in")
 
@@ -41,7 +41,7 @@ private:
         const unsigned char note = static_cast<unsigned char>(36 + event.nativeScanCode() % 64);
         const unsigned char bytes[3] = {status, note, velocity};
         m_out.sendMessage(bytes, 3);
-        std::printf("touche %s %u\nmessages 1\n", status == 0x90 ? "enfoncée" : "relâchée",
+        std::printf("messages 1\ntouche %s %u\n", status == 0x90 ? "enfoncée" : "relâchée",
                     event.nativeScanCode());
         std::fflush(stdout);
     }

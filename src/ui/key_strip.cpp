@@ -26,19 +26,19 @@ void KeyStrip::keyPressEvent(QKeyEvent* event)
             flushRelease();
         }
     }
-    qCInfo(lcKeys) << "touche enfoncée" << event->nativeScanCode();
     emit keyDown(key_codes::virtualKey(*event));
+    // Told once the key has played, so that telling it delays nothing.
+    qCInfo(lcKeys) << "touche enfoncée" << event->nativeScanCode();
 }
 
 void KeyStrip::keyReleaseEvent(QKeyEvent* event)
 {
     if (event->isAutoRepeat() && m_repeatStyle != RepeatStyle::PressesOnly)
         return;
-    qCInfo(lcKeys) << "touche relâchée" << event->nativeScanCode();
     flushRelease();
     const std::int16_t code = key_codes::virtualKey(*event);
     if (m_repeatStyle != RepeatStyle::UnflaggedPairs || event->timestamp() == 0) {
-        emit keyUp(code);
+        release(code, event->nativeScanCode());
         return;
     }
     m_pending = PendingRelease{event->nativeScanCode(), event->key(), event->timestamp(), code};
@@ -62,7 +62,13 @@ void KeyStrip::flushRelease()
     m_releaseTimer.stop();
     if (!m_pending)
         return;
-    const std::int16_t code = m_pending->code;
+    const PendingRelease pending = *m_pending;
     m_pending.reset();
+    release(pending.code, pending.scanCode);
+}
+
+void KeyStrip::release(std::int16_t code, quint32 scanCode)
+{
     emit keyUp(code);
+    qCInfo(lcKeys) << "touche relâchée" << scanCode;
 }

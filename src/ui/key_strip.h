@@ -56,6 +56,7 @@ private:
         std::int16_t code;
     };
     void flushRelease();
+    void release(std::int16_t code, quint32 scanCode);
 
     RepeatStyle m_repeatStyle = RepeatStyle::UnflaggedPairs;
     std::optional<PendingRelease> m_pending;

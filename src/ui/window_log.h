@@ -7,8 +7,8 @@
 // starts to play, for whoever drives the program from outside.
 Q_DECLARE_LOGGING_CATEGORY(lcWindow)
 
-// Quiet unless asked for ("tessaline.keys.info=true"): each key the strip
-// takes ("touche enfoncée 38", by the platform's code of its place), then
-// how many messages it sent ("messages 1"), for whoever traces where a key
-// went on its way to a MIDI port.
+// Quiet unless asked for ("tessaline.keys.info=true"): how many messages
+// each key the strip takes sent ("messages 1"), then the key itself
+// ("touche enfoncée 38", by the platform's code of its place), for whoever
+// traces where a key went on its way to a MIDI port.
 Q_DECLARE_LOGGING_CATEGORY(lcKeys)
