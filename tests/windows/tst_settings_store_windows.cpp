@@ -3,6 +3,7 @@
 // value of another type that a player's .reg file may have left never stops
 // the start.
 #include "midi_out/output_setting.h"
+#include "support/stored_texts.h"
 #include "ui/qt_settings_store.h"
 
 #include <QtTest>
@@ -65,12 +66,7 @@ private slots:
     void init() { RegDeleteTreeW(HKEY_CURRENT_USER, kProgramKey); }
     void cleanupTestCase() { RegDeleteTreeW(HKEY_CURRENT_USER, kProgramKey); }
 
-    void roundTrip_data()
-    {
-        QTest::addColumn<QString>("text");
-        for (const char* text : {" 3", "0", "-1", " 25", "25", ""})
-            QTest::newRow(text) << QString(text);
-    }
+    void roundTrip_data() { addStoredTexts(); }
     void roundTrip()
     {
         QFETCH(QString, text);
