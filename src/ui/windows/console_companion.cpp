@@ -47,7 +47,8 @@ std::wstring windowProgram()
 {
     std::wstring path(MAX_PATH, L'\0');
     for (;;) {
-        const DWORD size = GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
+        const DWORD size =
+            GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
         if (size == 0)
             return {};
         if (size < path.size()) {
@@ -66,7 +67,8 @@ QString systemMessage(DWORD error)
     FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
                        FORMAT_MESSAGE_IGNORE_INSERTS,
                    nullptr, error, 0, reinterpret_cast<LPWSTR>(&text), 0, nullptr);
-    QString message = text ? QString::fromWCharArray(text).trimmed() : QString("erreur %1").arg(error);
+    QString message =
+        text ? QString::fromWCharArray(text).trimmed() : QString("erreur %1").arg(error);
     LocalFree(text);
     return message;
 }

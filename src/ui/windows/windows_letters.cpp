@@ -37,8 +37,8 @@ key_letters::Letters forLayout(HKL layout)
     key_letters::Letters letters;
     for (int i = 0; i < 20; ++i) {
         const UINT scanCode = key_codes::scanCodeOf(i);
-        letters[static_cast<std::size_t>(i)] =
-            key_letters::shown(i, typedBy(scanCode, layout, false), typedBy(scanCode, layout, true));
+        letters[static_cast<std::size_t>(i)] = key_letters::shown(
+            i, typedBy(scanCode, layout, false), typedBy(scanCode, layout, true));
     }
     return letters;
 }
