@@ -2,14 +2,18 @@
 # with Qt and the C++ runtime linked in, carrying its icon, version
 # information and manifest.
 add_library(tessaline_ports STATIC
+  src/midi_out/windows/winmm_calls.cpp
   src/midi_out/windows/winmm_backend.cpp
   src/midi_out/windows/system_output_windows.cpp
 )
 target_link_libraries(tessaline_ports PUBLIC tessaline_core PRIVATE winmm)
 
+target_sources(tessaline_cli PRIVATE src/ui/windows/console_windows.cpp)
+
 target_sources(tessaline_ui PRIVATE
   src/ui/windows/platform_windows.cpp
   src/ui/windows/windows_keymap_watch.cpp
+  src/ui/windows/windows_letters.cpp
   src/ui/windows/windows_stacking.cpp
 )
 target_link_libraries(tessaline_ui PRIVATE user32 shell32)
@@ -18,6 +22,17 @@ target_link_libraries(tessaline_ui PRIVATE user32 shell32)
 add_compile_definitions(UNICODE _UNICODE NOMINMAX WIN32_LEAN_AND_MEAN)
 
 set(TESSALINE_WINDOWS_DATA ${PROJECT_SOURCE_DIR}/data/windows)
+# Windows' version resources take four numbers, whatever the version has.
+set(TESSALINE_VERSION_NUMBERS)
+foreach(part MAJOR MINOR PATCH TWEAK)
+  if(PROJECT_VERSION_${part} STREQUAL "")
+    list(APPEND TESSALINE_VERSION_NUMBERS 0)
+  else()
+    list(APPEND TESSALINE_VERSION_NUMBERS ${PROJECT_VERSION_${part}})
+  endif()
+endforeach()
+list(JOIN TESSALINE_VERSION_NUMBERS "," TESSALINE_FILE_VERSION)
+list(JOIN TESSALINE_VERSION_NUMBERS "." TESSALINE_FOUR_PART_VERSION)
 configure_file(data/windows/tessaline.rc.in ${CMAKE_BINARY_DIR}/tessaline.rc @ONLY)
 target_sources(tessaline PRIVATE ${CMAKE_BINARY_DIR}/tessaline.rc)
 
@@ -28,7 +43,16 @@ if(MINGW)
   add_link_options(-static)
 endif()
 
-install(TARGETS tessaline RUNTIME DESTINATION .)
+# tessaline.com: the console companion that cmd and PowerShell run when
+# "tessaline" is typed (they try .com before .exe).
+add_executable(tessaline_console src/ui/windows/console_companion.cpp)
+set_target_properties(tessaline_console PROPERTIES OUTPUT_NAME tessaline SUFFIX .com)
+target_link_libraries(tessaline_console PRIVATE tessaline_cli tessaline_ports)
+if(MINGW)
+  target_link_options(tessaline_console PRIVATE $<$<CONFIG:Release,MinSizeRel>:-s>)
+endif()
+
+install(TARGETS tessaline tessaline_console RUNTIME DESTINATION .)
 
 # The installer: build-windows/tessaline-1.0-setup.exe (cmake --build . --target installer).
 find_program(MAKENSIS makensis)
@@ -36,11 +60,12 @@ if(MAKENSIS)
   set(TESSALINE_SETUP ${CMAKE_BINARY_DIR}/tessaline-${PROJECT_VERSION}-setup.exe)
   add_custom_command(
     OUTPUT ${TESSALINE_SETUP}
-    COMMAND ${MAKENSIS} -V2 -DVERSION=${PROJECT_VERSION} -DEXE=$<TARGET_FILE:tessaline>
+    COMMAND ${MAKENSIS} -V2 -DVERSION=${PROJECT_VERSION} -DVERSION4=${TESSALINE_FOUR_PART_VERSION}
+            -DEXE=$<TARGET_FILE:tessaline> -DCOM=$<TARGET_FILE:tessaline_console>
             -DLICENSE=${PROJECT_SOURCE_DIR}/LICENSE -DICON=${TESSALINE_WINDOWS_DATA}/tessaline.ico
             -DOUTFILE=${TESSALINE_SETUP}
             ${TESSALINE_WINDOWS_DATA}/installer.nsi
-    DEPENDS tessaline ${TESSALINE_WINDOWS_DATA}/installer.nsi
+    DEPENDS tessaline tessaline_console ${TESSALINE_WINDOWS_DATA}/installer.nsi
     VERBATIM)
   add_custom_target(installer ALL DEPENDS ${TESSALINE_SETUP})
 endif()

@@ -1,7 +1,6 @@
-#include "midi_out/device_list.h"
 #include "midi_out/module1.h"
 #include "midi_out/system_output.h"
-#include "ui/command_line.h"
+#include "ui/command_line_answer.h"
 #include "ui/keymap_watch.h"
 #include "ui/main_window.h"
 #include "ui/message_box_reporter.h"
@@ -13,8 +12,6 @@
 #include <QMetaObject>
 #include <QUrl>
 
-#include <cstdio>
-#include <exception>
 #include <optional>
 
 namespace {
@@ -27,42 +24,11 @@ QStringList argumentList(int argc, char* argv[])
     return arguments;
 }
 
-// The answers that need no window; nullopt when the program should play.
-std::optional<int> answerCommandLine(int argc, char* argv[])
-{
-    using command_line::Action;
-    const QString program = QString::fromLocal8Bit(argc > 0 ? argv[0] : "tessaline");
-    const command_line::Request request = command_line::parse(argumentList(argc, argv));
-    switch (request.action) {
-    case Action::Play:
-        return std::nullopt;
-    case Action::Help:
-        platform::print(stdout, command_line::helpText(program));
-        return 0;
-    case Action::Version:
-        platform::print(stdout, command_line::versionText(QString::fromLatin1(TESSALINE_VERSION)));
-        return 0;
-    case Action::ListDevices:
-        try {
-            platform::print(stdout, command_line::deviceListText(device_list::names(*makeSystemMidiOutput())));
-            return 0;
-        } catch (const std::exception& error) {
-            platform::print(stderr, QString("tessaline : les sorties MIDI n'ont pas pu être lues : %1\n")
-                              .arg(QString::fromStdString(error.what())));
-            return 1;
-        }
-    case Action::Error:
-        platform::print(stderr, QString("tessaline : %1\nEssayez « %2 --help ».\n").arg(request.error, program));
-        return 2;
-    }
-    return 2;
-}
-
 }  // namespace
 
 int main(int argc, char* argv[])
 {
-    if (const std::optional<int> answered = answerCommandLine(argc, argv))
+    if (const std::optional<int> answered = command_line::answer(argumentList(argc, argv)))
         return *answered;
 
     platform::prepare(argc, argv);

@@ -2,10 +2,10 @@
 // rule, computer keys by physical place, auto-repeat, the mouse on the
 // keys, the controllers and all notes off, and failed sends.
 #include "notes/key_map.h"
+#include "support/native_keys.h"
 #include "support/window_fixture.h"
 #include "ui/key_strip.h"
 #include "ui/piano_key.h"
-#include "ui/platform.h"
 #include "ui/small_widgets.h"
 #include "ui/twips.h"
 
@@ -21,11 +21,11 @@
 namespace {
 
 // A key event at the place of PC scan code `scanCode` (0: none), as this
-// platform reports it.
+// platform's window system reports it.
 void key(QWidget* target, QEvent::Type type, quint32 scanCode, int qtKey,
          bool autoRepeat = false, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
 {
-    const quint32 native = scanCode ? platform::nativeScanCode(scanCode) : 0;
+    const quint32 native = scanCode ? nativeKeyAt(scanCode) : 0;
     QKeyEvent event(type, qtKey, modifiers, native, 0, 0, QString(), autoRepeat);
     QApplication::sendEvent(target, &event);
 }
@@ -437,7 +437,7 @@ private slots:
         for (const QString& e : events.split(',')) {
             const QChar kind = e.at(0);
             const auto type = kind.toLower() == 'p' ? QEvent::KeyPress : QEvent::KeyRelease;
-            QKeyEvent event(type, Qt::Key_S, Qt::NoModifier, platform::nativeScanCode(0x1F), 0, 0,
+            QKeyEvent event(type, Qt::Key_S, Qt::NoModifier, nativeKeyAt(0x1F), 0, 0,
                             QString(), kind.isUpper());
             event.setTimestamp(e.mid(1).toULong());
             QApplication::sendEvent(f.ui().Picture3, &event);

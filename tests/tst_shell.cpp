@@ -1,10 +1,10 @@
 // Start-up, the stored output choice, the Options dialog, always on top
 // around the dialogs, deactivation, closing, the menus, About and Help.
 #include "midi_out/output_setting.h"
+#include "support/native_keys.h"
 #include "support/window_fixture.h"
 #include "ui/about_box.h"
 #include "ui/key_strip.h"
-#include "ui/platform.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -51,7 +51,7 @@ template <typename Dialog>
 // The key right of Caps Lock (scan code 0x1E), pressed and released.
 void pressQ(Tessaline1& window)
 {
-    const quint32 place = platform::nativeScanCode(0x1E);
+    const quint32 place = nativeKeyAt(0x1E);
     QKeyEvent down(QEvent::KeyPress, Qt::Key_Q, Qt::NoModifier, place, 0, 0);
     QApplication::sendEvent(window.ui().Picture3, &down);
     QKeyEvent up(QEvent::KeyRelease, Qt::Key_Q, Qt::NoModifier, place, 0, 0);
@@ -388,6 +388,7 @@ private slots:
         f.stacking.calls.clear();
         f.ui().M_Aide->trigger();
         QCOMPARE(f.opened, QStringList{Tessaline1::kMakerAddress});
+        QCOMPARE(f.openedOver, f.window.get());  // the shell's boxes above the main window
         QVERIFY(f.stacking.calls.isEmpty());  // Help leaves the stacking alone
     }
 };

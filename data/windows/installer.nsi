@@ -2,8 +2,16 @@
 ; entry, an uninstaller in Add/Remove Programs, a silent mode (/S). The
 ; uninstaller leaves the player's own settings (HKEY_CURRENT_USER) alone.
 ;
-;   makensis -DVERSION=1.0 -DEXE=tessaline.exe -DLICENSE=LICENSE -DICON=tessaline.ico
-;            -DOUTFILE=tessaline-1.0-setup.exe installer.nsi
+; Neither replaces nor removes the files of a running Tessaline: Windows
+; locks a running program's file, and a removal that went on past it would
+; leave Program Files\Tessaline behind with its entry gone. The program
+; holds a named mutex for as long as it runs; both ask the player to close
+; it (retry or cancel), and silent (/S) they change nothing and exit with
+; status 2.
+;
+;   makensis -DVERSION=1.0 -DVERSION4=1.0.0.0 -DEXE=tessaline.exe -DCOM=tessaline.com
+;            -DLICENSE=LICENSE -DICON=tessaline.ico -DOUTFILE=tessaline-1.0-setup.exe
+;            installer.nsi
 
 ; A 64-bit installer for a 64-bit program: nothing of it needs 32-bit Windows.
 Target amd64-unicode
@@ -12,8 +20,14 @@ SetCompressor /SOLID lzma
 !include "MUI2.nsh"
 !include "x64.nsh"
 !include "FileFunc.nsh"
+!include "LogicLib.nsh"
 
 !define UNINSTALL_KEY "Software\Microsoft\Windows\CurrentVersion\Uninstall\Tessaline"
+; The running program's mutex (ui/windows/platform_windows.cpp), in the
+; player's session and in the machine's namespace.
+!define RUNNING_MUTEX "fr.zemarro.Tessaline"
+!define SYNCHRONIZE 0x00100000
+!define ERROR_ACCESS_DENIED 5
 
 Name "Tessaline"
 OutFile "${OUTFILE}"
@@ -22,7 +36,7 @@ RequestExecutionLevel admin
 ShowInstDetails nevershow
 ShowUninstDetails nevershow
 
-VIProductVersion "${VERSION}.0.0"
+VIProductVersion "${VERSION4}"
 VIAddVersionKey /LANG=1036 "ProductName" "Tessaline"
 VIAddVersionKey /LANG=1036 "ProductVersion" "${VERSION}"
 VIAddVersionKey /LANG=1036 "FileVersion" "${VERSION}"
@@ -32,7 +46,9 @@ VIAddVersionKey /LANG=1036 "LegalCopyright" "GPL version 3 ou ultérieure"
 
 !define MUI_ICON "${ICON}"
 !define MUI_UNICON "${ICON}"
-!define MUI_FINISHPAGE_RUN "$INSTDIR\tessaline.exe"
+; No "start Tessaline" box on the finish page: the installer runs as an
+; administrator, and a program it started would too (its setting in the
+; administrator's HKEY_CURRENT_USER, not the player's).
 !insertmacro MUI_PAGE_LICENSE "${LICENSE}"
 !insertmacro MUI_PAGE_DIRECTORY
 !insertmacro MUI_PAGE_INSTFILES
@@ -41,6 +57,36 @@ VIAddVersionKey /LANG=1036 "LegalCopyright" "GPL version 3 ou ultérieure"
 !insertmacro MUI_UNPAGE_INSTFILES
 !insertmacro MUI_LANGUAGE "French"
 
+; Sets $R0 to 1 when a Tessaline runs, else 0. A mutex that another user's
+; program made may refuse us access: it exists all the same.
+!macro MUTEX_EXISTS NAME
+  System::Call 'kernel32::OpenMutexW(i ${SYNCHRONIZE}, i 0, w "${NAME}") p .R1 ?e'
+  Pop $R2
+  ${If} $R1 != 0
+    System::Call 'kernel32::CloseHandle(p R1)'
+    StrCpy $R0 1
+  ${ElseIf} $R2 = ${ERROR_ACCESS_DENIED}
+    StrCpy $R0 1
+  ${EndIf}
+!macroend
+
+; Waits for the player to close Tessaline; cancelled (or silent), the
+; installer or uninstaller ends having changed nothing. Once in a function:
+; its label is the function's.
+!macro WAIT_FOR_CLOSE
+  check_running:
+  StrCpy $R0 0
+  !insertmacro MUTEX_EXISTS "Local\${RUNNING_MUTEX}"
+  !insertmacro MUTEX_EXISTS "Global\${RUNNING_MUTEX}"
+  ${If} $R0 = 1
+    MessageBox MB_RETRYCANCEL|MB_ICONEXCLAMATION \
+      "Tessaline est ouvert. Fermez Tessaline, puis choisissez Réessayer." \
+      /SD IDCANCEL IDRETRY check_running
+    SetErrorLevel 2
+    Quit
+  ${EndIf}
+!macroend
+
 Function .onInit
   ${IfNot} ${RunningX64}
     MessageBox MB_OK|MB_ICONSTOP "Tessaline demande une version 64 bits de Windows." /SD IDOK
@@ -48,16 +94,19 @@ Function .onInit
   ${EndIf}
   SetRegView 64
   SetShellVarContext all
+  !insertmacro WAIT_FOR_CLOSE
 FunctionEnd
 
 Function un.onInit
   SetRegView 64
   SetShellVarContext all
+  !insertmacro WAIT_FOR_CLOSE
 FunctionEnd
 
 Section "Tessaline"
   SetOutPath "$INSTDIR"
   File "/oname=tessaline.exe" "${EXE}"
+  File "/oname=tessaline.com" "${COM}"
   File "/oname=LICENSE.txt" "${LICENSE}"
   WriteUninstaller "$INSTDIR\uninstall.exe"
   CreateShortcut "$SMPROGRAMS\Tessaline.lnk" "$INSTDIR\tessaline.exe" "" \
@@ -78,8 +127,18 @@ Section "Tessaline"
 SectionEnd
 
 Section "Uninstall"
-  Delete "$SMPROGRAMS\Tessaline.lnk"
+  ; The program first: if Windows keeps it (it started after the check),
+  ; everything stays, its entry in Add/Remove Programs too.
+  ClearErrors
   Delete "$INSTDIR\tessaline.exe"
+  ${If} ${Errors}
+    MessageBox MB_OK|MB_ICONSTOP \
+      "Tessaline n'a pas pu être supprimé : fermez Tessaline, puis recommencez." /SD IDOK
+    SetErrorLevel 2
+    Quit
+  ${EndIf}
+  Delete "$SMPROGRAMS\Tessaline.lnk"
+  Delete "$INSTDIR\tessaline.com"
   Delete "$INSTDIR\LICENSE.txt"
   Delete "$INSTDIR\uninstall.exe"
   RMDir "$INSTDIR"

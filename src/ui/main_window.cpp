@@ -247,5 +247,5 @@ void Tessaline1::M_A_Propos_Click()
 void Tessaline1::M_Aide_Click()
 {
     if (m_services.openUrl)
-        m_services.openUrl(QUrl(QString::fromLatin1(kMakerAddress)));
+        m_services.openUrl(this, QUrl(QString::fromLatin1(kMakerAddress)));
 }

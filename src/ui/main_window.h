@@ -25,7 +25,8 @@ class WindowStacking;
 // What the main window is given rather than makes, so that a test can hand
 // in fakes: its output, the shared module, the settings, the stacking
 // layer, the message box, how the dialog gets its own output, how a web
-// address is opened, and what follows the player's keyboard layout (none:
+// address is opened (owned by the main window, above which any box of the
+// shell's must show), and what follows the player's keyboard layout (none:
 // the French caps).
 struct Tessaline1Services {
     MidiOutput& output;
@@ -34,7 +35,7 @@ struct Tessaline1Services {
     WindowStacking& stacking;
     ErrorReporter& reporter;
     std::function<std::unique_ptr<MidiOutput>()> makeDialogOutput;
-    std::function<void(const QUrl&)> openUrl;
+    std::function<void(QWidget* owner, const QUrl&)> openUrl;
     std::function<std::unique_ptr<KeymapWatch>()> watchKeymap = {};
 };
 

@@ -5,7 +5,6 @@
 #include <QString>
 #include <QtGlobal>
 
-#include <cstdio>
 #include <functional>
 #include <memory>
 
@@ -13,6 +12,7 @@ class KeymapWatch;
 class QObject;
 class QSettings;
 class QUrl;
+class QWidget;
 class WindowStacking;
 
 // What the program does its platform's own way. Each platform has its own
@@ -22,10 +22,6 @@ namespace platform {
 
 // Runs before the application object exists.
 void prepare(int argc, char* argv[]);
-
-// Writes an answer of the command line where it was asked for: the
-// terminal or console it was typed in, or the file or pipe it goes to.
-void print(std::FILE* stream, const QString& text);
 
 // The PC scan code of the key whose event carries `nativeScanCode`, and
 // back.
@@ -50,7 +46,8 @@ std::unique_ptr<QSettings> openSettings();
 // Keeps the main window above the others, or not.
 std::unique_ptr<WindowStacking> windowStacking();
 
-// Opens a web address in the player's browser.
-void openUrl(const QUrl& url);
+// Opens a web address in the player's browser; whatever the system shows
+// meanwhile (an error, a choice of program) belongs to `owner`.
+void openUrl(QWidget* owner, const QUrl& url);
 
 }  // namespace platform

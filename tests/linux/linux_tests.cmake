@@ -18,6 +18,9 @@ target_link_libraries(stall_probe PRIVATE Threads::Threads)
 add_library(tessaline_jack_support STATIC support/jack_server.cpp)
 target_link_libraries(tessaline_jack_support PUBLIC tessaline_test_support tessaline_ports PkgConfig::JACK)
 
+# What the window system really reports for each key the suites strike.
+target_sources(tessaline_test_support INTERFACE ${tests}/linux/native_keys_linux.cpp)
+
 include(${tests}/portable_tests.cmake)
 
 tessaline_test(tst_midi_message_queue DIR linux LIBS Threads::Threads)

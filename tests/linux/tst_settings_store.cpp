@@ -2,6 +2,7 @@
 // back exactly, and a garbled file or a place that cannot be written never
 // stops the start.
 #include "midi_out/output_setting.h"
+#include "support/stored_texts.h"
 #include "ui/qt_settings_store.h"
 
 #include <QCoreApplication>
@@ -23,12 +24,7 @@ private slots:
         qputenv("XDG_CONFIG_HOME", m_home.path().toLocal8Bit());
     }
 
-    void roundTrip_data()
-    {
-        QTest::addColumn<QString>("text");
-        for (const char* text : {" 3", "0", "-1", " 25", "25", ""})
-            QTest::newRow(text) << QString(text);
-    }
+    void roundTrip_data() { addStoredTexts(); }
     void roundTrip()
     {
         QFETCH(QString, text);

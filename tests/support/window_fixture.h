@@ -56,7 +56,10 @@ struct WindowFixture : OutputFixture {
                 dialogOutput = out.get();
                 return std::unique_ptr<MidiOutput>(std::move(out));
             },
-            [this](const QUrl& url) { opened << url.toString(); }});
+            [this](QWidget* owner, const QUrl& url) {
+                opened << url.toString();
+                openedOver = owner;
+            }});
         if (load) {
             window->Load();
             if (window->isVisible())
@@ -75,5 +78,6 @@ struct WindowFixture : OutputFixture {
     RecordingOutput* dialogOutput = nullptr;
     bool activated = false;
     QStringList opened;
+    QWidget* openedOver = nullptr;
     std::unique_ptr<Tessaline1> window;
 };

@@ -4,7 +4,18 @@
 # System DPI awareness: Wine lacks the per-monitor calls, and Qt would say
 # so for every window.
 set(TESSALINE_TEST_PLATFORM "QT_QPA_PLATFORM=windows:dpiawareness=1")
+# What Windows really reports for each key the suites strike.
+target_sources(tessaline_test_support INTERFACE
+               ${CMAKE_CURRENT_SOURCE_DIR}/windows/native_keys_windows.cpp)
 include(${CMAKE_CURRENT_SOURCE_DIR}/portable_tests.cmake)
+
+# What only Windows has: winmm's devices over stand-ins for the system, the
+# stacking as Windows tells it, the setting in the registry, the letters
+# from the keyboard layout.
+tessaline_test(tst_winmm_backend DIR windows LIBS tessaline_ports)
+tessaline_test(tst_windows_stacking DIR windows LIBS tessaline_ui)
+tessaline_test(tst_settings_store_windows DIR windows LIBS tessaline_ui)
+tessaline_test(tst_key_letters_windows DIR windows LIBS tessaline_ui)
 
 # The program as a player meets it: the shell, the window, the installer.
 add_test(NAME wine_e2e COMMAND Python3::Interpreter

@@ -2,9 +2,6 @@
 
 #include "midi_out/midi_output_error.h"
 
-#include <windows.h>
-#include <mmsystem.h>
-
 #include <algorithm>
 
 namespace {
@@ -20,29 +17,31 @@ std::string utf8(const wchar_t* text)
     return result;
 }
 
+}  // namespace
+
 // What Windows says of `result`, in the system's language.
-std::string errorText(MMRESULT result)
+std::string WinMmBackend::errorText(MMRESULT result) const
 {
     wchar_t text[MAXERRORLENGTH] = {};
-    if (midiOutGetErrorTextW(result, text, MAXERRORLENGTH) != MMSYSERR_NOERROR || !text[0])
+    if (m_calls.getErrorText(result, text, MAXERRORLENGTH) != MMSYSERR_NOERROR || !text[0])
         return "erreur " + std::to_string(result);
     return utf8(text);
 }
 
-std::string deviceName(UINT_PTR id)
+std::string WinMmBackend::deviceName(UINT_PTR id) const
 {
     MIDIOUTCAPSW caps{};
-    if (midiOutGetDevCapsW(id, &caps, sizeof caps) != MMSYSERR_NOERROR)
+    if (m_calls.getDevCaps(id, &caps, sizeof caps) != MMSYSERR_NOERROR)
         return {};
     return utf8(caps.szPname);
 }
 
 // The devices by id: names as Windows gives them, a second of the same name
 // numbered, so that a name stored with the choice finds one device.
-std::vector<std::string> deviceNames()
+std::vector<std::string> WinMmBackend::deviceNames() const
 {
     std::vector<std::string> names;
-    const UINT count = midiOutGetNumDevs();
+    const UINT count = m_calls.numDevs();
     for (UINT id = 0; id < count; ++id) {
         std::string name = deviceName(id);
         if (name.empty())
@@ -54,8 +53,6 @@ std::vector<std::string> deviceNames()
     }
     return names;
 }
-
-}  // namespace
 
 WinMmBackend::~WinMmBackend()
 {
@@ -82,7 +79,7 @@ void WinMmBackend::open(const std::string& name)
         id = static_cast<UINT>(found - names.begin());
     }
     HMIDIOUT handle = nullptr;
-    if (const MMRESULT result = midiOutOpen(&handle, id, 0, 0, CALLBACK_NULL);
+    if (const MMRESULT result = m_calls.open(&handle, id);
         result != MMSYSERR_NOERROR)
         throw MidiOutputError("Impossible d'ouvrir le périphérique MIDI « " + name + " » : " +
                               errorText(result));
@@ -95,7 +92,7 @@ void WinMmBackend::close() noexcept
     if (!m_handle)
         return;
     // Notes still sounding ring on: the next message opens the device again.
-    midiOutClose(reinterpret_cast<HMIDIOUT>(m_handle));
+    m_calls.close(reinterpret_cast<HMIDIOUT>(m_handle));
     m_handle = 0;
 }
 
@@ -108,11 +105,18 @@ void WinMmBackend::send(const unsigned char* bytes, std::size_t size)
     DWORD message = 0;
     for (std::size_t i = 0; i < size; ++i)
         message |= static_cast<DWORD>(bytes[i]) << (8 * i);
-    if (const MMRESULT result = midiOutShortMsg(reinterpret_cast<HMIDIOUT>(m_handle), message);
-        result != MMSYSERR_NOERROR) {
-        // A device unplugged: let go of it, so the next message opens
-        // whatever has that name then.
+    MMRESULT result = m_calls.shortMsg(reinterpret_cast<HMIDIOUT>(m_handle), message);
+    if (result == MMSYSERR_NOERROR)
+        return;
+    // A device unplugged and plugged back leaves our handle dead while the
+    // device itself works again: open it afresh by its name (whatever its
+    // number is now) and send once more. A device still gone fails to open,
+    // and says so.
+    const std::string name = m_name;
+    open(name);
+    result = m_calls.shortMsg(reinterpret_cast<HMIDIOUT>(m_handle), message);
+    if (result != MMSYSERR_NOERROR) {
         close();
-        throw MidiOutputError("Envoi impossible vers « " + m_name + " » : " + errorText(result));
+        throw MidiOutputError("Envoi impossible vers « " + name + " » : " + errorText(result));
     }
 }

@@ -28,11 +28,6 @@ void prepare(int argc, char* argv[])
     platform_choice::apply(argc, argv);
 }
 
-void print(std::FILE* stream, const QString& text)
-{
-    std::fputs(text.toLocal8Bit().constData(), stream);
-}
-
 quint32 scanCodeOf(quint32 nativeScanCode)
 {
     return nativeScanCode >= kKeycodeOffset ? nativeScanCode - kKeycodeOffset : 0;
@@ -74,7 +69,7 @@ std::unique_ptr<WindowStacking> windowStacking()
     return std::make_unique<QtWindowStacking>();
 }
 
-void openUrl(const QUrl& url)
+void openUrl(QWidget*, const QUrl& url)
 {
     QDesktopServices::openUrl(url);
 }

@@ -1,11 +1,11 @@
-// The program on Windows: Win32 windows, the registry, the console it was
-// started from.
+// The program on Windows: Win32 windows, the registry.
 #include "ui/platform.h"
 
 #include "ui/windows/windows_keymap_watch.h"
 #include "ui/windows/windows_stacking.h"
 
 #include <QSettings>
+#include <QWidget>
 #include <QUrl>
 
 #include <windows.h>
@@ -13,46 +13,14 @@
 
 namespace platform {
 
-namespace {
-
-// A program of the windows subsystem has no console of its own, and none
-// is opened for it: it writes into the one it was typed in, if any.
-HANDLE outputHandle(std::FILE* stream)
-{
-    const DWORD which = stream == stderr ? STD_ERROR_HANDLE : STD_OUTPUT_HANDLE;
-    HANDLE handle = GetStdHandle(which);
-    if (handle && handle != INVALID_HANDLE_VALUE)
-        return handle;  // a file or a pipe it is redirected to, or a console
-    static HANDLE console = [] {
-        if (!AttachConsole(ATTACH_PARENT_PROCESS) && GetLastError() != ERROR_ACCESS_DENIED)
-            return INVALID_HANDLE_VALUE;
-        return CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_WRITE, nullptr,
-                           OPEN_EXISTING, 0, nullptr);
-    }();
-    return console;
-}
-
-}  // namespace
-
 void prepare(int, char*[])
 {
-}
-
-void print(std::FILE* stream, const QString& text)
-{
-    const HANDLE handle = outputHandle(stream);
-    if (handle == INVALID_HANDLE_VALUE)
-        return;
-    DWORD mode = 0;
-    DWORD written = 0;
-    if (GetConsoleMode(handle, &mode)) {
-        // A console shows UTF-16 whatever its code page.
-        const std::wstring wide = text.toStdWString();
-        WriteConsoleW(handle, wide.data(), static_cast<DWORD>(wide.size()), &written, nullptr);
-        return;
-    }
-    const QByteArray bytes = text.toUtf8();
-    WriteFile(handle, bytes.constData(), static_cast<DWORD>(bytes.size()), &written, nullptr);
+    // Held until the program ends, when Windows closes it: the installer
+    // and the uninstaller look for it before they touch the program's files,
+    // which Windows keeps while it runs. In this session's namespace and in
+    // the machine's, where another user's session shows too.
+    for (const wchar_t* name : {L"Local\\fr.zemarro.Tessaline", L"Global\\fr.zemarro.Tessaline"})
+        CreateMutexW(nullptr, FALSE, name);
 }
 
 quint32 scanCodeOf(quint32 nativeScanCode)
@@ -96,10 +64,13 @@ std::unique_ptr<WindowStacking> windowStacking()
     return std::make_unique<WindowsStacking>();
 }
 
-void openUrl(const QUrl& url)
+void openUrl(QWidget* owner, const QUrl& url)
 {
     const std::wstring address = url.toString().toStdWString();
-    ShellExecuteW(nullptr, L"open", address.c_str(), nullptr, nullptr, SW_SHOWNORMAL);
+    // The shell's own boxes (no browser, "open with") take the main window as
+    // their owner, and so show above it even while it stays on top.
+    const auto window = owner ? reinterpret_cast<HWND>(owner->window()->winId()) : nullptr;
+    ShellExecuteW(window, L"open", address.c_str(), nullptr, nullptr, SW_SHOWNORMAL);
 }
 
 }  // namespace platform

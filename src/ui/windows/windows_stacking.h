@@ -3,7 +3,8 @@
 #include "ui/window_stacking.h"
 
 // Windows' own way: SetWindowPos with HWND_TOPMOST or HWND_NOTOPMOST, and
-// neither moving, resizing nor activating the window.
+// neither moving, resizing nor activating the window; Qt's stay-on-top flag
+// follows, so that Qt keeps the state when it changes the window's flags.
 class WindowsStacking : public WindowStacking {
 public:
     void Devant(QWidget* window) override;

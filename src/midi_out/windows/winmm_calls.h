@@ -1,0 +1,19 @@
+#pragma once
+
+#include <windows.h>
+#include <mmsystem.h>
+
+#include <functional>
+
+// The few winmm calls the MIDI output makes, as values: the system's own,
+// or a test's stand-ins that fail as an unplugged device does.
+struct WinMmCalls {
+    std::function<UINT()> numDevs;
+    std::function<MMRESULT(UINT_PTR id, MIDIOUTCAPSW* caps, UINT size)> getDevCaps;
+    std::function<MMRESULT(HMIDIOUT* handle, UINT id)> open;
+    std::function<MMRESULT(HMIDIOUT handle, DWORD message)> shortMsg;
+    std::function<MMRESULT(HMIDIOUT handle)> close;
+    std::function<MMRESULT(MMRESULT error, LPWSTR text, UINT size)> getErrorText;
+
+    static WinMmCalls system();
+};
