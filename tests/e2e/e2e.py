@@ -263,6 +263,11 @@ class Session:
     def jack_ports(self):
         return self.run(["jack_lsp"]).split("\n")
 
+    def connected_to(self, port):
+        """The ports connected to `port`, "client:port" each."""
+        lines = self.run(["jack_lsp", "-c", port]).split("\n")
+        return [l.strip() for l in lines[1:] if l.startswith((" ", "\t")) and l.strip()]
+
 
 def geometry(run, window):
     """x, y, width, height of an X window's inner area; zeros when it is
@@ -517,6 +522,16 @@ def run_scenario(session, name, stored, steps, recorder_name, expected):
     session.other.mark()
     app = App(session, stored)
     try:
+        if stored == " 1":
+            # Start-up opened the first JACK port, the receiver: a key struck
+            # before then would go elsewhere, whatever the test is about.
+            try:
+                wait_for("the program's port connected to the receiver at start-up",
+                         lambda: [p for p in session.jack_ports()
+                                  if p.startswith("Tessaline") and p.endswith(":out")
+                                  and "receiver:in" in session.connected_to(p)])
+            except Failure as failure:
+                raise Failure(f"{failure}\n  the program said {app.process.snapshot()[-8:]}")
         for action in steps:
             step(app, session, action)
         try:
