@@ -6,16 +6,19 @@ Real key events are sent through XTest to Xvfb (openbox managing the
 windows); a JACK recorder stamps each Note On and Note Off with JACK's own
 clock, which is checked against the clock the key events are stamped with.
 Program and reference take turns, a few rounds each, and the figures are
-pooled: a non-realtime JACK server on a shared machine is noisy.
+pooled. The JACK server runs with realtime scheduling, as a player's does
+(--no-realtime: without, where it runs periods late on a busy machine).
 
-An event that never comes is traced to where it was lost: the window never
-took the key (X, or a window without the keyboard), the window took it and
-sent nothing, it left the window's JACK port for neither the recorder nor
-a second listener on that port (the player's MIDI client or the JACK
-graph), or only the recorder missed it; and whether the server ran a
-period late meanwhile, in which JACK itself loses or repeats MIDI.
+An event that does not come within 200 ms of its key is traced: it came,
+in its place, but stamped outside that window (JACK's clock estimate thrown
+off by periods the server ran late); or it was lost where the window never
+took the key (X, or a window without the keyboard), where the window took
+it and sent nothing, where it left the window's JACK port for neither the
+recorder nor a second listener on that port (the player's MIDI client or
+the JACK graph), or where only the recorder missed it; with whether the
+server ran a period late meanwhile.
 
-    key_latency.py BUILD_DIR [--rounds N] [--presses N] [--realtime]
+    key_latency.py BUILD_DIR [--rounds N] [--presses N] [--no-realtime]
 
 The reference window is build/key_reference (bench/key_reference.cpp).
 """
@@ -152,6 +155,8 @@ def one_round(session, xtest, timer, witness, player, clock, presses, notes):
     at_timer, at_witness = matcher(events), matcher(heard)
     taken, at_taken = keys_taken(player, player_start), 0
     xruns = [int(l.split("@")[1]) * 1000 for l in timer.snapshot()[start:] if l.startswith("xrun")]
+    # In order, whatever their time stamps: what arrived at all.
+    arrived, at_arrived = [(e[1], e[2]) for e in events], 0
     on, off, lost = [], [], {}
     for status, note, sent_ns, press, code in sent:
         found = next((j for j in range(at_taken, len(taken))
@@ -160,10 +165,19 @@ def one_round(session, xtest, timer, witness, player, clock, presses, notes):
             at_taken = found + 1
         seen = at_witness(status, note, sent_ns)
         match = at_timer(status, note, sent_ns)
+        came = next((j for j in range(at_arrived, len(arrived))
+                     if arrived[j] == (status, note)), None)
+        if came is not None:
+            at_arrived = came + 1
         if match is not None:
             (on if press else off).append((events[match][0] * 1000 - sent_ns) / 1e6)
             continue
-        if found is None:
+        if came is not None:
+            # It came, in its place, but JACK stamped it more than 200 ms
+            # after the key (or before it): its clock estimate is thrown off
+            # by periods it ran late.
+            where = "it arrived, stamped outside the window"
+        elif found is None:
             where = "the window never took the key"
         elif taken[found][2] == 0:
             where = "the window took it and sent nothing"
@@ -187,8 +201,8 @@ def main():
     parser.add_argument("build")
     parser.add_argument("--rounds", type=int, default=3)
     parser.add_argument("--presses", type=int, default=100)
-    parser.add_argument("--realtime", action="store_true",
-                        help="run the JACK server with realtime scheduling, as a player's")
+    parser.add_argument("--no-realtime", dest="realtime", action="store_false",
+                        help="run the JACK server without realtime scheduling")
     args = parser.parse_args()
     build = os.path.abspath(args.build)
     session = e2e.Session(build, realtime=args.realtime)
@@ -232,22 +246,23 @@ def main():
                 for where, count in lost.items():
                     results[who][2][where] = results[who][2].get(where, 0) + count
                 if lost:
-                    print(f"{who}: {sum(lost.values())} of {2 * args.presses} events missing "
-                          f"in a round: {lost}", file=sys.stderr)
+                    print(f"{who}: {sum(lost.values())} of {2 * args.presses} events not within "
+                          f"200 ms in a round: {lost}", file=sys.stderr)
     finally:
         session.stop()
 
     print(f"JACK's clock is {clock_name}; {args.rounds} rounds of {args.presses} presses each\n")
     print("| | press → Note On median | p95 | max | release → Note Off median | p95 | max "
-          "| events missing |")
-    print("|---|---|---|---|---|---|---|---|")
+          "| stamped past 200 ms | missing |")
+    print("|---|---|---|---|---|---|---|---|---|")
     for who, (on, off, lost) in results.items():
+        late = sum(c for where, c in lost.items() if where.startswith("it arrived"))
         print(f"| {who} | {statistics.median(on):.2f} ms | {percentile(on, 95):.2f} ms | "
               f"{max(on):.2f} ms | {statistics.median(off):.2f} ms | {percentile(off, 95):.2f} ms"
-              f" | {max(off):.2f} ms | {sum(lost.values())} |")
+              f" | {max(off):.2f} ms | {late} | {sum(lost.values()) - late} |")
     for who, (_, _, lost) in results.items():
         for where, count in lost.items():
-            print(f"{who}: {count} lost where {where}")
+            print(f"{who}: {count} where {where}")
     return 0
 
 
