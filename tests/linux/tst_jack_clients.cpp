@@ -6,6 +6,7 @@
 // deleted it is a heap-use-after-free report.
 #include "midi_out/linux/jack_client.h"
 #include "support/jack_server.h"
+#include "support/wait.h"
 
 #include <jack/jack.h>
 
@@ -15,17 +16,6 @@
 #include <functional>
 
 namespace {
-
-bool waitUntil(const std::function<bool()>& done, int ms = 5000)
-{
-    QDeadlineTimer deadline(ms);
-    while (!deadline.hasExpired()) {
-        if (done())
-            return true;
-        QThread::msleep(5);
-    }
-    return done();
-}
 
 struct Periods {
     std::atomic<int> count{0};

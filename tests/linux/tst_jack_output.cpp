@@ -9,29 +9,13 @@
 #include "notes/keyboard_notes.h"
 #include "support/fake_view.h"
 #include "support/jack_server.h"
+#include "support/wait.h"
 
 #include <QtTest>
 
 #include <chrono>
 #include <functional>
 #include <thread>
-
-namespace {
-
-// Polls `done` for up to `ms`; the device list changes a moment after the
-// server tells us about it.
-bool waitUntil(const std::function<bool()>& done, int ms = 5000)
-{
-    QDeadlineTimer deadline(ms);
-    while (!deadline.hasExpired()) {
-        if (done())
-            return true;
-        QThread::msleep(10);
-    }
-    return done();
-}
-
-}  // namespace
 
 class TestJackOutput : public QObject {
     Q_OBJECT

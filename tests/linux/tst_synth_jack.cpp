@@ -6,6 +6,7 @@
 #include "midi_out/midi_output_error.h"
 #include "midi_out/system_output.h"
 #include "support/jack_server.h"
+#include "support/wait.h"
 
 #include <QtTest>
 
@@ -106,26 +107,24 @@ private slots:
         }
         const std::uint64_t deaths = JackClient::deaths();
         m_server.stop(killed);
-        QDeadlineTimer gone(5000);
-        while (JackClient::deaths() == deaths && !gone.hasExpired())
-            QThread::msleep(5);
-        QVERIFY2(JackClient::deaths() > deaths, "the server's death was never counted");
+        QVERIFY2(waitUntil([&] { return JackClient::deaths() > deaths; }),
+                 "the server's death was never counted");
         // The key's release, while no server runs: the one failure.
         QVERIFY_THROWS_EXCEPTION(MidiOutputError, send(*output, 0x80, 60, 0));
 
         QString why;
         QVERIFY2(m_server.start(&why), qPrintable(why));
         // The outputs are tried again a few seconds after a failure.
-        QDeadlineTimer back(10000);
-        bool reopened = false;
-        while (!reopened && !back.hasExpired()) {
-            try {
-                send(*output, 0xB0, 7, 100);  // a volume that changes nothing
-                reopened = true;
-            } catch (const MidiOutputError&) {
-                QThread::msleep(100);
-            }
-        }
+        const bool reopened = waitUntil(
+            [&] {
+                try {
+                    send(*output, 0xB0, 7, 100);  // a volume that changes nothing
+                    return true;
+                } catch (const MidiOutputError&) {
+                    return false;
+                }
+            },
+            10000);
         QVERIFY2(reopened, "the synthesizer never opened on the server's return");
         MidiRecorder listener("listener", "jack_audio_recorder", synthPorts());
         QVERIFY2(listener.start(&why), qPrintable(why));
