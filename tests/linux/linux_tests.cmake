@@ -34,6 +34,18 @@ tessaline_test(tst_settings_store DIR linux LIBS tessaline_ui)
 tessaline_test(tst_platform_choice DIR linux LIBS tessaline_ui)
 tessaline_test(tst_key_letters DIR linux LIBS tessaline_ui PkgConfig::XKBCOMMON)
 
+# The ALSA sequencer path, in a guest that has a real sequencer.
+set(TESSALINE_ALSA_GUEST ${PROJECT_SOURCE_DIR}/../shared/tools/alsa-guest/alsa-guest CACHE FILEPATH
+    "The tool that runs a command where a real ALSA sequencer exists")
+add_executable(tst_alsa_output alsa/tst_alsa_output.cpp)
+target_link_libraries(tst_alsa_output PRIVATE tessaline_test_support tessaline_ports)
+foreach(mode unit e2e devices)
+  add_test(NAME alsa_${mode} COMMAND ${tests}/alsa/run_in_guest.sh
+           ${TESSALINE_ALSA_GUEST} ${Python3_EXECUTABLE} ${PROJECT_SOURCE_DIR} ${CMAKE_BINARY_DIR}
+           ${mode})
+  set_tests_properties(alsa_${mode} PROPERTIES LABELS alsa TIMEOUT 400)
+endforeach()
+
 # Each option's answer, with no display: none of them may open a window.
 add_test(NAME command_line COMMAND Python3::Interpreter
          ${tests}/command_line.py $<TARGET_FILE:tessaline>)
