@@ -1,6 +1,6 @@
 #pragma once
 
-#include "midi_out/settings_store.h"
+#include "support/memory_settings.h"
 #include "support/output_fixture.h"
 #include "ui/main_window.h"
 #include "ui/window_stacking.h"
@@ -8,25 +8,7 @@
 #include <QTest>
 #include <QUrl>
 
-#include <map>
 #include <memory>
-
-// Settings held in memory; "missing" keys are simply absent.
-struct MemorySettings : SettingsStore {
-    std::map<std::string, std::string> values;  // "Options/Sortie_Dev" -> text
-    std::optional<std::string> value(const std::string& section, const std::string& key) override
-    {
-        auto it = values.find(section + "/" + key);
-        if (it == values.end())
-            return std::nullopt;
-        return it->second;
-    }
-    void setValue(const std::string& section, const std::string& key,
-                  const std::string& text) override
-    {
-        values[section + "/" + key] = text;
-    }
-};
 
 struct RecordingStacking : WindowStacking {
     QStringList calls;
@@ -45,10 +27,15 @@ struct RecordingStacking : WindowStacking {
 };
 
 // The main window over fakes: recording output (three devices), settings in
-// memory, recorded stacking, message boxes and opened addresses.
+// memory, recorded stacking, message boxes and opened addresses. A released
+// connection is let go once the event loop is idle, as in the program.
 struct WindowFixture : OutputFixture {
     explicit WindowFixture(bool load = true, int dialogDevices = 3)
     {
+        output.setSettleRequest([this] {
+            QMetaObject::invokeMethod(
+                &settleContext, [this] { output.settle(); }, Qt::QueuedConnection);
+        });
         window = std::make_unique<Tessaline1>(Tessaline1Services{
             output, module, settings, stacking, reporter,
             [this, dialogDevices] {
@@ -73,6 +60,7 @@ struct WindowFixture : OutputFixture {
 
     MainWindowLayout& ui() { return window->ui(); }
 
+    QObject settleContext;  // no settle runs once the fixture is gone
     MemorySettings settings;
     RecordingStacking stacking;
     RecordingOutput* dialogOutput = nullptr;
