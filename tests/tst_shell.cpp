@@ -380,7 +380,8 @@ private slots:
             return texts;
         };
         QCOMPARE(f.ui().M_Fichiers->title(), QString("Fichiers"));
-        QCOMPARE(visibleTexts(f.ui().M_Fichiers), (QStringList{"Sortie MIDI", "-", "Quitter"}));
+        QCOMPARE(visibleTexts(f.ui().M_Fichiers),
+                 (QStringList{"Sortie MIDI", "Instrument", "-", "Quitter"}));
         QCOMPARE(f.ui().M_Interro->title(), QString("?"));
         QCOMPARE(visibleTexts(f.ui().M_Interro), (QStringList{"Aide", "-", "A Propos de .."}));
         QVERIFY(f.ui().M_Toujours_Devant->isChecked());
