@@ -9,11 +9,19 @@
 //
 // Settings come from XDG_CONFIG_HOME as in the program; nothing stored names
 // the synthesizer, which is what this times.
+//
+// With --instruments, each press first chooses an instrument for channel 1
+// through the window's instrument menu, as a player's choice right before
+// the note: by turns one never chosen before in this run ("fresh": the
+// synthesizer has not played it yet) and the one chosen two presses before
+// ("loaded"), the same instruments in both series. The line then ends with
+// "fresh" or "loaded".
 
 #include "midi_out/midi_output.h"
 #include "midi_out/module1.h"
 #include "midi_out/linux/synth_backend.h"
 #include "synth/general_midi_synth.h"
+#include "ui/instrument_menu.h"
 #include "ui/key_strip.h"
 #include "ui/keymap_watch.h"
 #include "ui/main_window.h"
@@ -22,12 +30,15 @@
 #include "ui/qt_settings_store.h"
 #include "ui/linux/qt_window_stacking.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QKeyEvent>
 #include <QMetaObject>
 
+#include <array>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 
 namespace {
 
@@ -38,11 +49,22 @@ std::int64_t now()
         .count();
 }
 
+// Instruments with an attack a listener hears within a few milliseconds and
+// a release of at most a second or so, from most families, in the order
+// they are first chosen.
+constexpr std::array<int, 32> kFreshPrograms = {
+    41, 26, 57, 5,  74, 33, 12, 66, 19, 106, 2,  43, 69, 25, 13, 58,
+    9,  34, 72, 22, 61, 109, 3, 47, 65, 105, 10, 28, 76, 17, 108, 7};
+
 // Stamps each key press as Qt delivers it to the window, before the
-// window's own handling, and prints the stages at its release.
+// window's own handling, and prints the stages at its release. With an
+// instrument menu, chooses the instrument of each press first.
 class StageTimer : public QObject {
 public:
-    explicit StageTimer(const SynthBackend& synth) : m_synth(synth) {}
+    StageTimer(const SynthBackend& synth, InstrumentMenu* instruments)
+        : m_synth(synth), m_instruments(instruments)
+    {
+    }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
@@ -53,13 +75,15 @@ protected:
         if (event->type() == QEvent::KeyPress && !key->isAutoRepeat()) {
             m_pressedAt = now();
             m_xTime = key->timestamp();
+            if (m_instruments)
+                chooseInstrument();
         } else if (event->type() == QEvent::KeyRelease && m_pressedAt != 0) {
             if (const GeneralMidiSynth* synth = m_synth.synthesizer()) {
-                std::printf("stages %lu %lld %lld %lld %lld\n", m_xTime,
+                std::printf("stages %lu %lld %lld %lld %lld%s\n", m_xTime,
                             static_cast<long long>(m_pressedAt),
                             static_cast<long long>(synth->lastNoteOnAt()),
                             static_cast<long long>(synth->renderAfterNoteOnAt()),
-                            static_cast<long long>(synth->firstSoundAt()));
+                            static_cast<long long>(synth->firstSoundAt()), m_kind);
                 std::fflush(stdout);
             }
             m_pressedAt = 0;
@@ -68,9 +92,28 @@ protected:
     }
 
 private:
+    void chooseInstrument()
+    {
+        const bool fresh = m_presses % 2 == 0;
+        const std::size_t turn = m_presses / 2;
+        int program = 1;  // before any was chosen twice ago: the piano, played at start
+        if (fresh)
+            program = kFreshPrograms[turn % kFreshPrograms.size()];
+        else if (turn > 0)
+            program = kFreshPrograms[(turn - 1) % kFreshPrograms.size()];
+        // Past the list the "fresh" ones have been played: stop calling them so.
+        m_kind = fresh ? (turn < kFreshPrograms.size() ? " fresh" : " again") : " loaded";
+        ++m_presses;
+        if (QAction* entry = m_instruments->entry(1, program))
+            entry->trigger();
+    }
+
     const SynthBackend& m_synth;
+    InstrumentMenu* m_instruments;
     std::int64_t m_pressedAt = 0;
     unsigned long m_xTime = 0;
+    std::size_t m_presses = 0;
+    const char* m_kind = "";
 };
 
 }  // namespace
@@ -80,10 +123,17 @@ int main(int argc, char* argv[])
     QApplication app(argc, argv);
     QApplication::setOrganizationName("Tessaline");
     QApplication::setApplicationName("Tessaline");
+    const bool instruments = argc > 1 && std::strcmp(argv[1], "--instruments") == 0;
 
     auto synth = std::make_unique<SynthBackend>();
     const SynthBackend& timed = *synth;
     MidiOutput output(std::move(synth));
+    // As the program does: a released connection is let go once idle, so
+    // the device is not connected afresh for every message.
+    output.setSettleRequest([&output] {
+        QMetaObject::invokeMethod(
+            qApp, [&output] { output.settle(); }, Qt::QueuedConnection);
+    });
     MessageBoxReporter reporter;
     Module1 module(reporter);
     QtSettingsStore settings;
@@ -92,8 +142,10 @@ int main(int argc, char* argv[])
                        [] { return std::make_unique<MidiOutput>(std::make_unique<SynthBackend>()); },
                        {}, platform::watchKeymap});
     reporter.setParent(&window);
-    StageTimer timer(timed);
+    StageTimer timer(timed, instruments ? window.ui().instrumentMenu : nullptr);
     app.installEventFilter(&timer);
     QMetaObject::invokeMethod(&window, &Tessaline1::Load, Qt::QueuedConnection);
-    return app.exec();
+    const int result = app.exec();
+    output.setSettleRequest({});
+    return result;
 }
