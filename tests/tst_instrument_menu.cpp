@@ -3,10 +3,8 @@
 // channel selector, channel 10's kits, the stored choice heard again after
 // a restart, a player who never chooses, and what a screen reader reads.
 #include "controllers/instrument_list.h"
-#include "support/native_keys.h"
 #include "support/window_fixture.h"
 #include "ui/instrument_menu.h"
-#include "ui/key_strip.h"
 #include "ui/small_widgets.h"
 
 #include <QAccessible>
@@ -17,16 +15,6 @@
 namespace {
 
 const QStringList kNote = {"90 3C 40", "80 3C 00"};
-
-// The key right of Caps Lock, C3, pressed and released.
-void pressQ(Tessaline1& window)
-{
-    const quint32 place = nativeKeyAt(0x1E);
-    QKeyEvent down(QEvent::KeyPress, Qt::Key_Q, Qt::NoModifier, place, 0, 0);
-    QApplication::sendEvent(window.ui().Picture3, &down);
-    QKeyEvent up(QEvent::KeyRelease, Qt::Key_Q, Qt::NoModifier, place, 0, 0);
-    QApplication::sendEvent(window.ui().Picture3, &up);
-}
 
 QStringList visibleTexts(QMenu* menu)
 {

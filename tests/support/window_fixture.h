@@ -1,10 +1,14 @@
 #pragma once
 
 #include "support/memory_settings.h"
+#include "support/native_keys.h"
 #include "support/output_fixture.h"
+#include "ui/key_strip.h"
 #include "ui/main_window.h"
 #include "ui/window_stacking.h"
 
+#include <QApplication>
+#include <QKeyEvent>
 #include <QTest>
 #include <QUrl>
 
@@ -69,3 +73,14 @@ struct WindowFixture : OutputFixture {
     QWidget* openedOver = nullptr;
     std::unique_ptr<Tessaline1> window;
 };
+
+// The key right of Caps Lock (scan code 0x1E), C3 at the start, pressed and
+// released on the key strip.
+inline void pressQ(Tessaline1& window)
+{
+    const quint32 place = nativeKeyAt(0x1E);
+    QKeyEvent down(QEvent::KeyPress, Qt::Key_Q, Qt::NoModifier, place, 0, 0);
+    QApplication::sendEvent(window.ui().Picture3, &down);
+    QKeyEvent up(QEvent::KeyRelease, Qt::Key_Q, Qt::NoModifier, place, 0, 0);
+    QApplication::sendEvent(window.ui().Picture3, &up);
+}
