@@ -40,7 +40,6 @@ void Instruments::choose(int program)
     if (!instrument_list::offered(shown, program))
         return;
     m_choices[static_cast<std::size_t>(shown - 1)] = program;
-    instrument_setting::store(m_settings, m_choices);
     m_greeted = false;
     try {
         m_output.Preparer_Sortie();
@@ -49,8 +48,12 @@ void Instruments::choose(int program)
             sendProgram(shown, program);
     } catch (...) {
         m_output.greetAgain();
+        instrument_setting::store(m_settings, m_choices);
         throw;
     }
+    // Once the device has it: writing the settings file to disk takes far
+    // longer than the message (tens of milliseconds on a slow disk).
+    instrument_setting::store(m_settings, m_choices);
 }
 
 void Instruments::sendChosen()
