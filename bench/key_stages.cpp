@@ -10,12 +10,13 @@
 // Settings come from XDG_CONFIG_HOME as in the program; nothing stored names
 // the synthesizer, which is what this times.
 //
-// With --instruments, each press first chooses an instrument for channel 1
-// through the window's instrument menu, as a player's choice right before
-// the note: by turns one never chosen before in this run ("fresh": the
-// synthesizer has not played it yet) and the one chosen two presses before
-// ("loaded"), the same instruments in both series. The line then ends with
-// "fresh" or "loaded".
+// With --instruments, presses take three turns: the first chooses an
+// instrument for channel 1 through the window's instrument menu right
+// before its note (in the same key event, the worst case) that was never
+// chosen before in this run ("fresh": the synthesizer has not played it
+// yet), the second chooses the one the previous first turn chose
+// ("loaded"), the third chooses nothing ("plain"). The line then ends with
+// its turn's name and how long the window took over the choice (ns).
 
 #include "midi_out/midi_output.h"
 #include "midi_out/module1.h"
@@ -39,6 +40,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 namespace {
 
@@ -83,7 +85,9 @@ protected:
                             static_cast<long long>(m_pressedAt),
                             static_cast<long long>(synth->lastNoteOnAt()),
                             static_cast<long long>(synth->renderAfterNoteOnAt()),
-                            static_cast<long long>(synth->firstSoundAt()), m_kind);
+                            static_cast<long long>(synth->firstSoundAt()),
+                            m_instruments ? (m_kind + " " + std::to_string(m_choiceTook)).c_str()
+                                          : "");
                 std::fflush(stdout);
             }
             m_pressedAt = 0;
@@ -94,18 +98,25 @@ protected:
 private:
     void chooseInstrument()
     {
-        const bool fresh = m_presses % 2 == 0;
-        const std::size_t turn = m_presses / 2;
-        int program = 1;  // before any was chosen twice ago: the piano, played at start
-        if (fresh)
+        const std::size_t turn = m_presses / 3;
+        const std::size_t kind = m_presses % 3;
+        ++m_presses;
+        m_choiceTook = 0;
+        if (kind == 2) {
+            m_kind = " plain";
+            return;
+        }
+        int program = 1;  // before any other was chosen: the piano, played at start
+        if (kind == 0)
             program = kFreshPrograms[turn % kFreshPrograms.size()];
         else if (turn > 0)
             program = kFreshPrograms[(turn - 1) % kFreshPrograms.size()];
         // Past the list the "fresh" ones have been played: stop calling them so.
-        m_kind = fresh ? (turn < kFreshPrograms.size() ? " fresh" : " again") : " loaded";
-        ++m_presses;
+        m_kind = kind == 1 ? " loaded" : turn < kFreshPrograms.size() ? " fresh" : " again";
+        const std::int64_t began = now();
         if (QAction* entry = m_instruments->entry(1, program))
             entry->trigger();
+        m_choiceTook = now() - began;
     }
 
     const SynthBackend& m_synth;
@@ -113,7 +124,8 @@ private:
     std::int64_t m_pressedAt = 0;
     unsigned long m_xTime = 0;
     std::size_t m_presses = 0;
-    const char* m_kind = "";
+    std::string m_kind;
+    std::int64_t m_choiceTook = 0;
 };
 
 }  // namespace

@@ -22,9 +22,9 @@ Per round and player:
 Then, on JACK:
 - each stage of a press in the program (build/key_stages: the same window
   and synthesizer, stamping each stage), from the key sent to the sound;
-  with --instruments, each press right after an instrument is chosen for
-  it, by turns one the synthesizer has not played yet in this run and one
-  it has (the same instruments in both), each stage for both;
+  with --instruments, by turns a press right after an instrument is chosen
+  for it that the synthesizer has not played yet in this run, one right
+  after choosing one it has (the same instruments), and a plain press;
 - start-up, from starting the process to its window on screen and to the
   window active with the keyboard, against the bare reference window
   (bench/key_reference.cpp) measured the same way.
@@ -337,9 +337,11 @@ def stages(session, xtest, clock, presses, instruments=False):
                     timeout=2)[0]
                 fields = line.split()[1:]
                 x_ms, qt, note_on, render, sound = (int(v) for v in fields[:5])
-                rows.setdefault(" ".join(fields[5:]), []).append(
+                kind, choice = (fields[5], int(fields[6]) / 1e6) if len(fields) > 6 else ("", 0)
+                rows.setdefault(kind, []).append(
                     [(x_ms * 1e6 - sent) / 1e6] +
-                    [(t - sent) / 1e6 for t in (qt, note_on, render, sound, started, heard)])
+                    [(t - sent) / 1e6 for t in (qt, note_on, render, sound, started, heard)]
+                    + [choice])
         finally:
             listener.stop()
             session.processes.remove(listener)
@@ -437,13 +439,25 @@ def print_stages(stage_rows):
     for kind, rows in sorted(stage_rows.items()):
         after = {"": "", "fresh": ", each right after choosing an instrument not played yet",
                  "loaded": ", each right after choosing an instrument played before",
-                 "again": ", each right after choosing again one of the first ones"}[kind]
+                 "again": ", each right after choosing again one of the first ones",
+                 "plain": ", taking turns with those after a choice"}[kind]
         print(f"\nEach stage of a press, ms from the key sent through XTest "
               f"({len(rows)} presses{after})\n")
         print("| stage | median | 95th pct. | max |")
         print("|---|---|---|---|")
         for i, name in enumerate(names):
             column = [row[i] for row in rows]
+            print(f"| {name} | {statistics.median(column):.2f} | "
+                  f"{percentile(column, 95):.2f} | {max(column):.2f} |")
+        # The window's handling of the choice, part of the wait for the
+        # Note On; the synthesizer's own part, from the Note On it was
+        # handed to its first sound.
+        parts = [("the synthesizer's part: Note On handed → first non-silent samples",
+                  [row[4] - row[2] for row in rows])]
+        if kind in ("fresh", "loaded", "again"):
+            parts.insert(0, ("of the Note On's wait: the window choosing the instrument",
+                             [row[7] for row in rows]))
+        for name, column in parts:
             print(f"| {name} | {statistics.median(column):.2f} | "
                   f"{percentile(column, 95):.2f} | {max(column):.2f} |")
 
