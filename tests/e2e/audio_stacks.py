@@ -11,10 +11,12 @@ D-Bus where it needs one) and stopped by its PID.
                    zero samples; then "41 Violon" chosen in the menu: the
                    next held C3 keeps its level for 1.8 s, at the same pitch
     pulseaudio     PulseAudio with a null sink: the output opens; a held C3
-                   records at the sink's monitor with the same checks
+                   records at the sink's monitor with the same checks, the
+                   violin's too
     pipewire       PipeWire + WirePlumber + pipewire-pulse, a null sink: the
                    native PipeWire stream is the one taken (not the
-                   PulseAudio emulation), and the same recording checks
+                   PulseAudio emulation), and the same recording checks,
+                   the violin's too
     none           no audio output (PulseAudio asked for, its socket
                    hanging up on every attempt): one start-up message, then
                    12 s of keys with no box and nothing printed, the output
@@ -216,6 +218,8 @@ def run_stack(build, stack):
             if stack == "jack":
                 return run_jack(session, app)
             heard = hold_until_clean(session, app, stack)
+            if stack in ("pulseaudio", "pipewire"):
+                heard += "; " + check_violin(session, app, stack)
             if stack == "pipewire":
                 streams = tessaline_streams(session)
                 if streams != [("tessaline-synth", None)]:
@@ -239,16 +243,16 @@ def run_jack(session, app):
     if playback != ["system:playback_1"]:
         raise Failure(f"Tessaline-synth:left is connected to {playback}")
     heard = hold_until_clean(session, app, "jack")
-    return f"{heard}; {check_violin(session, app)}"
+    return f"{heard}; {check_violin(session, app, 'jack')}"
 
 
-def check_violin(session, app):
+def check_violin(session, app, stack):
     """A bowed string sustains: the first C3 after "41 Violon" is chosen
     keeps its level while held, where the piano's falls by tens of dB."""
     time.sleep(2)
     e2e.step(app, session, "instrument 5 0")
     e2e.step(app, session, "main")
-    left, _ = record_held_key(session, app, "jack", hold=1.8)
+    left, _ = record_held_key(session, app, stack, hold=1.8)
     start = sound.onset(left)
     if start is None:
         raise Failure("nothing was heard after choosing 41 Violon")
