@@ -22,12 +22,15 @@ Per round and player:
 Then, on JACK:
 - each stage of a press in the program (build/key_stages: the same window
   and synthesizer, stamping each stage), from the key sent to the sound;
+  with --instruments, by turns a press right after an instrument is chosen
+  for it that the synthesizer has not played yet in this run, one right
+  after choosing one it has (the same instruments), and a plain press;
 - start-up, from starting the process to its window on screen and to the
   window active with the keyboard, against the bare reference window
   (bench/key_reference.cpp) measured the same way.
 
     key_to_sound.py BUILD_DIR [--stack jack|pipewire] [--rounds N] [--presses N]
-                    [--idle S] [--starts N]
+                    [--idle S] [--starts N] [--instruments]
 
 On JACK: the dummy driver, 48 kHz, 128-frame periods, realtime. On PipeWire:
 PipeWire + WirePlumber with a null sink, the program on its own PipeWire
@@ -99,6 +102,13 @@ class Tessaline(Player):
 
 class Stages(Tessaline):
     binary = "key_stages"
+
+    def __init__(self, session, name, instruments=False):
+        super().__init__(session, name)
+        self.instruments = instruments
+
+    def argv(self):
+        return super().argv() + (["--instruments"] if self.instruments else [])
 
 
 class Vmpk(Player):
@@ -302,11 +312,13 @@ def floor_of(session, stack, seconds):
         floor.stop()
 
 
-def stages(session, xtest, clock, presses):
-    """Each stage of a press in the program, in ms from the key sent."""
-    player = Stages(session, "stages")
+def stages(session, xtest, clock, presses, instruments=False):
+    """Each stage of a press in the program, in ms from the key sent, by
+    kind of press ("" or, with `instruments`, "fresh", "loaded" and
+    "again")."""
+    player = Stages(session, "stages", instruments)
     start_up(session, player)
-    rows = []
+    rows = {}
     try:
         listener = Listener(session, e2e.wait_for("the ports", player.ports), "jack")
         session.processes.append(listener)
@@ -323,10 +335,13 @@ def stages(session, xtest, clock, presses):
                 line = e2e.wait_for("the stages", lambda: [
                     l for l in player.proc.snapshot()[mark:] if l.startswith("stages ")],
                     timeout=2)[0]
-                x_ms, qt, note_on, render, sound = (int(v) for v in line.split()[1:])
-                rows.append([(x_ms * 1e6 - sent) / 1e6] +
-                            [(t - sent) / 1e6 for t in (qt, note_on, render, sound, started,
-                                                       heard)])
+                fields = line.split()[1:]
+                x_ms, qt, note_on, render, sound = (int(v) for v in fields[:5])
+                kind, choice = (fields[5], int(fields[6]) / 1e6) if len(fields) > 6 else ("", 0)
+                rows.setdefault(kind, []).append(
+                    [(x_ms * 1e6 - sent) / 1e6] +
+                    [(t - sent) / 1e6 for t in (qt, note_on, render, sound, started, heard)]
+                    + [choice])
         finally:
             listener.stop()
             session.processes.remove(listener)
@@ -343,11 +358,16 @@ def main():
     parser.add_argument("--presses", type=int, default=40)
     parser.add_argument("--idle", type=float, default=20)
     parser.add_argument("--starts", type=int, default=10)
+    parser.add_argument("--instruments", action="store_true",
+                        help="only the stages on JACK, each press right after an "
+                             "instrument is chosen")
     args = parser.parse_args()
+    if args.instruments and args.stack != "jack":
+        parser.error("--instruments times the stages, on JACK")
     build = os.path.abspath(args.build)
     jack = args.stack == "jack"
     session = e2e.Session(build, with_jack=jack, realtime=True)
-    results, floors, startups, stage_rows = {}, [], {"Tessaline": [], "reference": []}, []
+    results, floors, startups, stage_rows = {}, [], {"Tessaline": [], "reference": []}, {}
     try:
         session.start()
         session.env.pop("TESSALINE_AUDIO", None)
@@ -366,11 +386,14 @@ def main():
         xtest = XTest(session.env["DISPLAY"])
         players = [Tessaline(session, "Tessaline", args.stack),
                    Vmpk(session, "VMPK + FluidSynth", args.stack)]
+        if args.instruments:
+            stage_rows = stages(session, xtest, clock, args.presses, instruments=True)
+            args.rounds = args.starts = 0
         for _ in range(args.rounds):
             for player in players:
                 round_of(session, xtest, clock, player, args, results)
             floors.append(floor_of(session, args.stack, args.idle))
-        if jack:
+        if jack and not args.instruments:
             stage_rows = stages(session, xtest, clock, args.presses)
             for _ in range(args.starts):
                 for player in (Tessaline(session, "Tessaline"), Reference(session, "reference")):
@@ -383,6 +406,15 @@ def main():
               "PipeWire + WirePlumber, null sink, quantum 256 frames (5.33 ms)")
     print(f"{server}; the listener's clock is {clock_name}; {args.rounds} rounds of "
           f"{args.presses} presses each\n")
+    if results:
+        print_rounds(results, floors)
+    print_stages(stage_rows)
+    if args.starts:
+        print_startups(startups)
+    return 0
+
+
+def print_rounds(results, floors):
     print("| | key → first sound (-60 dBFS), median | 95th pct. | key → note's start "
           "(-100 dBFS), median | 95th pct. | missed | idle CPU, % of one core | wake-ups/s "
           "| first note after 30 s silence (-60 dBFS) |")
@@ -397,28 +429,48 @@ def main():
     print(f"| floor: a bare client playing silence | | | | | | "
           f"{' / '.join(f'{c:.2f}' for c, _ in floors)} | "
           f"{' / '.join(f'{w:.0f}' for _, w in floors)} | |")
-    if stage_rows:
-        names = ["X event's time stamp (1 ms steps)", "Qt's key event to the window",
-                 "Note On handed to the synthesizer", "the synthesizer's next render begins",
-                 "first non-silent samples handed to JACK", "note's start at the listener",
-                 "first sample above -60 dBFS at the listener"]
+
+
+def print_stages(stage_rows):
+    names = ["X event's time stamp (1 ms steps)", "Qt's key event to the window",
+             "Note On handed to the synthesizer", "the synthesizer's next render begins",
+             "first non-silent samples handed to JACK", "note's start at the listener",
+             "first sample above -60 dBFS at the listener"]
+    for kind, rows in sorted(stage_rows.items()):
+        after = {"": "", "fresh": ", each right after choosing an instrument not played yet",
+                 "loaded": ", each right after choosing an instrument played before",
+                 "again": ", each right after choosing again one of the first ones",
+                 "plain": ", taking turns with those after a choice"}[kind]
         print(f"\nEach stage of a press, ms from the key sent through XTest "
-              f"({len(stage_rows)} presses)\n")
-        print("| stage | median | 95th pct. |")
-        print("|---|---|---|")
-        for i, name in enumerate(names):
-            column = [row[i] for row in stage_rows]
-            print(f"| {name} | {statistics.median(column):.2f} | {percentile(column, 95):.2f} |")
-    if jack:
-        print("\n| start-up | window on screen, median | ready to play, median | "
-              "window on screen, min–max |")
+              f"({len(rows)} presses{after})\n")
+        print("| stage | median | 95th pct. | max |")
         print("|---|---|---|---|")
-        for name, times in startups.items():
-            shown = [t[0] for t in times]
-            print(f"| {name} | {statistics.median(shown):.0f} ms | "
-                  f"{statistics.median(t[1] for t in times):.0f} ms | "
-                  f"{min(shown):.0f}–{max(shown):.0f} ms |")
-    return 0
+        for i, name in enumerate(names):
+            column = [row[i] for row in rows]
+            print(f"| {name} | {statistics.median(column):.2f} | "
+                  f"{percentile(column, 95):.2f} | {max(column):.2f} |")
+        # The window's handling of the choice, part of the wait for the
+        # Note On; the synthesizer's own part, from the Note On it was
+        # handed to its first sound.
+        parts = [("the synthesizer's part: Note On handed → first non-silent samples",
+                  [row[4] - row[2] for row in rows])]
+        if kind in ("fresh", "loaded", "again"):
+            parts.insert(0, ("of the Note On's wait: the window choosing the instrument",
+                             [row[7] for row in rows]))
+        for name, column in parts:
+            print(f"| {name} | {statistics.median(column):.2f} | "
+                  f"{percentile(column, 95):.2f} | {max(column):.2f} |")
+
+
+def print_startups(startups):
+    print("\n| start-up | window on screen, median | ready to play, median | "
+          "window on screen, min–max |")
+    print("|---|---|---|---|")
+    for name, times in startups.items():
+        shown = [t[0] for t in times]
+        print(f"| {name} | {statistics.median(shown):.0f} ms | "
+              f"{statistics.median(t[1] for t in times):.0f} ms | "
+              f"{min(shown):.0f}–{max(shown):.0f} ms |")
 
 
 if __name__ == "__main__":

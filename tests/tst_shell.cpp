@@ -1,7 +1,6 @@
 // Start-up, the stored output choice, the Options dialog, always on top
 // around the dialogs, deactivation, closing, the menus, About and Help.
 #include "midi_out/output_setting.h"
-#include "support/native_keys.h"
 #include "support/window_fixture.h"
 #include "ui/about_box.h"
 #include "ui/key_strip.h"
@@ -46,16 +45,6 @@ template <typename Dialog>
 [[nodiscard]] bool throughOptions(Tessaline1& window, const std::function<void(Options&)>& act)
 {
     return duringModal<Options>([&window] { window.Sortie_MIDI_Click(); }, act);
-}
-
-// The key right of Caps Lock (scan code 0x1E), pressed and released.
-void pressQ(Tessaline1& window)
-{
-    const quint32 place = nativeKeyAt(0x1E);
-    QKeyEvent down(QEvent::KeyPress, Qt::Key_Q, Qt::NoModifier, place, 0, 0);
-    QApplication::sendEvent(window.ui().Picture3, &down);
-    QKeyEvent up(QEvent::KeyRelease, Qt::Key_Q, Qt::NoModifier, place, 0, 0);
-    QApplication::sendEvent(window.ui().Picture3, &up);
 }
 
 }  // namespace
@@ -380,7 +369,8 @@ private slots:
             return texts;
         };
         QCOMPARE(f.ui().M_Fichiers->title(), QString("Fichiers"));
-        QCOMPARE(visibleTexts(f.ui().M_Fichiers), (QStringList{"Sortie MIDI", "-", "Quitter"}));
+        QCOMPARE(visibleTexts(f.ui().M_Fichiers),
+                 (QStringList{"Sortie MIDI", "Instrument", "-", "Quitter"}));
         QCOMPARE(f.ui().M_Interro->title(), QString("?"));
         QCOMPARE(visibleTexts(f.ui().M_Interro), (QStringList{"Aide", "-", "A Propos de .."}));
         QVERIFY(f.ui().M_Toujours_Devant->isChecked());

@@ -135,6 +135,7 @@ void MidiOutput::open()
         closePhysical();
         wanted.backend->open(wanted.name);
         m_connected = wanted;
+        ++m_connectionsMade;
     }
     m_held = true;
 }

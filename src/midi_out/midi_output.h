@@ -79,6 +79,13 @@ public:
     // before: their names, their order or their number.
     std::uint64_t listChanges() const { return m_listChanges; }
 
+    // How many times a device has been connected afresh: the first opening,
+    // another device, or the same one after it was let go or lost. A device
+    // may have been changed or reset while it was not connected (another
+    // program used it, it restarted), so what a device must have heard is
+    // told again when this changes.
+    std::uint64_t connectionsMade() const { return m_connectionsMade; }
+
 private:
     struct Device {
         PortBackend* backend = nullptr;
@@ -108,6 +115,7 @@ private:
     int m_portState = 0;
 
     std::uint64_t m_messagesSent = 0;
+    std::uint64_t m_connectionsMade = 0;
     bool m_held = false;      // what the caller sees
     Device m_connected;       // what is physically open, held or lingering
     bool m_settlePending = false;

@@ -21,6 +21,7 @@ void OutputSequences::Preparer_Sortie()
         m_module.Index_Sortie = 0;
     MIDIOutput1.DeviceIndex(m_module.Index_Sortie - 1);
     MIDIOutput1.Command(MidiOutput::kOpen);
+    greetNewConnection();
 }
 
 void OutputSequences::followChosenName()
@@ -65,9 +66,26 @@ void OutputSequences::openAtStartup()
         MIDIOutput1.DeviceIndex(m_module.Index_Sortie - 1);
     }
     MIDIOutput1.Command(MidiOutput::kOpen);
+    greetNewConnection();
 }
 
 void OutputSequences::selectChosenDevice()
 {
     MIDIOutput1.DeviceIndex(m_module.Index_Sortie - 1);
+}
+
+void OutputSequences::setGreeting(std::function<void()> greeting)
+{
+    m_greeting = std::move(greeting);
+}
+
+void OutputSequences::greetNewConnection()
+{
+    const std::uint64_t connection = MIDIOutput1.connectionsMade();
+    if (connection == m_greetedConnection)
+        return;
+    if (m_greeting)
+        m_greeting();
+    // Only once it all went out: a greeting cut short runs whole next time.
+    m_greetedConnection = connection;
 }

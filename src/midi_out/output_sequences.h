@@ -4,12 +4,13 @@
 #include "midi_out/module1.h"
 
 #include <cstdint>
+#include <functional>
 
 // The fixed call sequences through which the main window uses its output.
 // None of them catches a failure of the output; callers decide.
 class OutputSequences {
 public:
-    static constexpr int kExtraWordNoteOn = 1536;  // also Control Change
+    static constexpr int kExtraWordNoteOn = 1536;  // also Control Change, Program Change
     static constexpr int kExtraWordNoteOff = 0;
 
     OutputSequences(MidiOutput& output, Module1& module) : MIDIOutput1(output), m_module(module) {}
@@ -19,7 +20,7 @@ public:
 
     // Release, find the chosen device by its name where the list changed,
     // fall back to the default device when the chosen one no longer exists,
-    // then open the chosen device.
+    // then open the chosen device (and greet it, below).
     void Preparer_Sortie();
 
     void Envoyer_Message(int status, int data1, int data2, int extraWord);
@@ -30,11 +31,24 @@ public:
     // After the device dialog: the next send opens the newly chosen device.
     void selectChosenDevice();
 
+    // What a device must hear before anything else (the instruments the
+    // player chose), sent with Envoyer_Message: it runs after each opening
+    // that connected afresh (MidiOutput::connectionsMade), before the
+    // message the opening is for, and again after the next opening when it
+    // failed or greetAgain() was called. None by default.
+    void setGreeting(std::function<void()> greeting);
+
+    // The device in use missed part of its greeting (a send failed).
+    void greetAgain() { m_greetedConnection = 0; }
+
     MidiOutput& MIDIOutput1;
 
 private:
     void followChosenName();
+    void greetNewConnection();
 
     Module1& m_module;
     std::uint64_t m_followedList = 0;  // the output's list when last followed
+    std::function<void()> m_greeting;
+    std::uint64_t m_greetedConnection = 0;  // connectionsMade() when last greeted
 };

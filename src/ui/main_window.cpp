@@ -30,7 +30,8 @@ Tessaline1::Tessaline1(Tessaline1Services services, QWidget* parent)
       m_services(std::move(services)),
       m_sequences(m_services.output, m_services.module),
       m_notes(m_sequences, *this),
-      m_controllers(m_sequences, *this, En_Chargement)
+      m_controllers(m_sequences, *this, En_Chargement),
+      m_instruments(m_sequences, *this, m_services.settings)
 {
     accessibility::install();
     m_ui.build(this);
@@ -53,6 +54,7 @@ Tessaline1::Tessaline1(Tessaline1Services services, QWidget* parent)
     }
     wireKeys();
     wireControllers();
+    wireInstruments();
     wireShell();
 }
 
@@ -141,6 +143,9 @@ void Tessaline1::Load()
         m_services.output);
     m_services.module.chosenName =
         output_setting::storedName(m_services.settings).value_or(std::string());
+    // Heard by the device as it opens, below, before any note.
+    m_instruments.readStored();
+    showInstrument();
     m_ui.Label5->setText("C3");
     m_notes.Note_Base = 60;
     m_ui.VScroll4->setSelectorValue(3);

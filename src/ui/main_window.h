@@ -1,6 +1,7 @@
 #pragma once
 
 #include "controllers/controllers.h"
+#include "controllers/instruments.h"
 #include "midi_out/options_dialog.h"
 #include "midi_out/output_sequences.h"
 #include "notes/keyboard_notes.h"
@@ -60,6 +61,7 @@ public:
     MainWindowLayout& ui() { return m_ui; }
     KeyboardNotes& notes() { return m_notes; }
     Controllers& controllers() { return m_controllers; }
+    Instruments& instruments() { return m_instruments; }
     OutputSequences& sequences() { return m_sequences; }
     Options* optionsDialog() const { return m_options; }
 
@@ -84,6 +86,9 @@ protected:
 private:
     void wireKeys();
     void wireControllers();
+    void wireInstruments();
+    // The instrument menu offers the channel shown, its instrument marked.
+    void showInstrument();
     void wireShell();
     void Maj_Liste_CTRL();
     void Deactivate();
@@ -98,6 +103,7 @@ private:
     OutputSequences m_sequences;
     KeyboardNotes m_notes;
     Controllers m_controllers;
+    Instruments m_instruments;
     QPointer<Options> m_options;
     std::unique_ptr<KeymapWatch> m_keymap;  // null where no layout can be read
     bool m_sendFailureShown = false;

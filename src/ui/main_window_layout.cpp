@@ -3,6 +3,7 @@
 #include "notes/key_map.h"
 #include "ui/fonts.h"
 #include "ui/inner_edge.h"
+#include "ui/instrument_menu.h"
 #include "ui/key_strip.h"
 #include "ui/piano_key.h"
 #include "ui/small_widgets.h"
@@ -226,6 +227,8 @@ void MainWindowLayout::build(QMainWindow* window)
     M_Tiret3 = M_Fichiers->addSeparator();
     M_Tiret3->setVisible(false);
     Sortie_MIDI = M_Fichiers->addAction("Sortie MIDI");
+    instrumentMenu = new InstrumentMenu(window);
+    M_Fichiers->addMenu(instrumentMenu);
     M_Tiret4 = M_Fichiers->addSeparator();
     M_Quitter = M_Fichiers->addAction("Quitter");
     M_Interro = window->menuBar()->addMenu("?");

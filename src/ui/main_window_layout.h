@@ -5,6 +5,7 @@
 #include <array>
 
 class ControllerSlider;
+class InstrumentMenu;
 class KeyStrip;
 class PianoKey;
 class QAction;
@@ -47,6 +48,7 @@ struct MainWindowLayout {
     QAction* M_Toujours_Devant = nullptr;
     QAction* M_Tiret3 = nullptr;
     QAction* Sortie_MIDI = nullptr;
+    InstrumentMenu* instrumentMenu = nullptr;  // right after "Sortie MIDI"
     QAction* M_Tiret4 = nullptr;
     QAction* M_Quitter = nullptr;
     QMenu* M_Interro = nullptr;

@@ -8,12 +8,15 @@ D-Bus where it needs one) and stopped by its PID.
     jack           JACK (dummy driver): the synthesizer's own JACK client
                    "Tessaline-synth"; a held C3 recorded at a JACK client,
                    its fundamental at 261.6 Hz with no stretch of 16 or more
-                   zero samples
+                   zero samples; then "41 Violon" chosen in the menu: the
+                   next held C3 keeps its level for 1.8 s, at the same pitch
     pulseaudio     PulseAudio with a null sink: the output opens; a held C3
-                   records at the sink's monitor with the same checks
+                   records at the sink's monitor with the same checks, the
+                   violin's too
     pipewire       PipeWire + WirePlumber + pipewire-pulse, a null sink: the
                    native PipeWire stream is the one taken (not the
-                   PulseAudio emulation), and the same recording checks
+                   PulseAudio emulation), and the same recording checks,
+                   the violin's too
     none           no audio output (PulseAudio asked for, its socket
                    hanging up on every attempt): one start-up message, then
                    12 s of keys with no box and nothing printed, the output
@@ -34,6 +37,7 @@ is held again (a few times at most); a gap when it did not fails at once.
 
 import array
 import json
+import math
 import wave
 import os
 import signal
@@ -100,8 +104,8 @@ def start_pipewire_servers(session, names, meanwhile=None):
     session.run(["pactl", "set-default-sink", "tsink"])
 
 
-def record_held_key(session, app, stack):
-    """Holds C3 (key 38) for a second while recording what the program
+def record_held_key(session, app, stack, hold=1.0):
+    """Holds C3 (key 38) for `hold` seconds while recording what the program
     plays: at a JACK client on JACK, at the null sink's monitor otherwise
     (pw-record on PipeWire: its PulseAudio emulation records a null sink's
     monitor at a third of real time here; parec on PulseAudio). Returns the
@@ -122,7 +126,7 @@ def record_held_key(session, app, stack):
     try:
         time.sleep(0.5)
         app.xdotool("keydown", "38")
-        time.sleep(1.0)
+        time.sleep(hold)
         app.xdotool("keyup", "38")
         time.sleep(0.5)
     finally:
@@ -214,6 +218,8 @@ def run_stack(build, stack):
             if stack == "jack":
                 return run_jack(session, app)
             heard = hold_until_clean(session, app, stack)
+            if stack in ("pulseaudio", "pipewire"):
+                heard += "; " + check_violin(session, app, stack)
             if stack == "pipewire":
                 streams = tessaline_streams(session)
                 if streams != [("tessaline-synth", None)]:
@@ -236,7 +242,31 @@ def run_jack(session, app):
                 .split("\n")[1:] if l.strip()]
     if playback != ["system:playback_1"]:
         raise Failure(f"Tessaline-synth:left is connected to {playback}")
-    return hold_until_clean(session, app, "jack")
+    heard = hold_until_clean(session, app, "jack")
+    return f"{heard}; {check_violin(session, app, 'jack')}"
+
+
+def check_violin(session, app, stack):
+    """A bowed string sustains: the first C3 after "41 Violon" is chosen
+    keeps its level while held, where the piano's falls by tens of dB."""
+    time.sleep(2)
+    e2e.step(app, session, "instrument 5 0")
+    e2e.step(app, session, "main")
+    left, _ = record_held_key(session, app, stack, hold=1.8)
+    start = sound.onset(left)
+    if start is None:
+        raise Failure("nothing was heard after choosing 41 Violon")
+
+    def level(begin, end):
+        part = left[start + int(begin * RATE):start + int(end * RATE)]
+        return 10 * math.log10(sum(v * v for v in part) / len(part) + 1e-9)
+    change = level(1.4, 1.7) - level(0.2, 0.5)
+    if change < -3:
+        raise Failure(f"41 Violon fell {-change:.1f} dB while held: not a bowed string")
+    strongest = sound.strongest(left, start + RATE // 10)
+    if not 258 <= strongest <= 265:
+        raise Failure(f"41 Violon's strongest frequency near C3 is {strongest} Hz")
+    return f"41 Violon held 1.7 s: {change:+.1f} dB, {strongest} Hz"
 
 
 class HangingUp:

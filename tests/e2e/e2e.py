@@ -306,7 +306,8 @@ class App:
 
     def __init__(self, session, stored, config=None, first="main", name=None):
         """Starts the program with the stored setting `stored` (None: no
-        settings file) and the chosen device's name `name` beside it, or
+        settings file; a text: the device, Sortie_Dev; a dict: those keys of
+        section Options) and the chosen device's name `name` beside it, or
         with the settings folder `config` of an earlier run. `started_in` is
         the time to its window shown and active; with first="box", to its
         start-up error box shown and active instead."""
@@ -314,9 +315,11 @@ class App:
         if config is None:
             config = os.path.join(session.tmp, f"config-{time.monotonic_ns()}")
             if stored is not None:
+                values = stored if isinstance(stored, dict) else {"Sortie_Dev": stored}
                 os.makedirs(os.path.join(config, "Tessaline"))
                 with open(os.path.join(config, "Tessaline", "Tessaline.conf"), "w") as f:
-                    f.write(f'[Options]\nSortie_Dev="{stored}"\n')
+                    f.write("[Options]\n" + "".join(f'{key}="{value}"\n'
+                                                   for key, value in values.items()))
                     if name is not None:
                         f.write(f'Sortie_Nom={name}\n')
         self.config = config
@@ -447,6 +450,13 @@ def step(app, session, action):
                     "click", "1")
         time.sleep(0.3)
         app.xdotool("key", *(["Down"] * int(arg)), "Return")
+    elif verb == "instrument":  # Fichiers › Instrument › a family's entry, ranks from 0
+        family, entry = (int(n) for n in arg.split())
+        step(app, session, "menu 2")
+        app.xdotool("key", *(["Down"] * family), "Right", *(["Down"] * entry), "Return")
+    elif verb == "kit":  # Fichiers › Instrument › a kit, on channel 10, rank from 0
+        step(app, session, "menu 2")
+        app.xdotool("key", *(["Down"] * int(arg)), "Return")
     elif verb == "about":  # open the About box from the "?" menu
         app.xdotool("mousemove", str(app.top[0] + 73), str(app.top[1] + 10), "sleep", "0.05",
                     "click", "1")
@@ -513,13 +523,30 @@ SCENARIOS = [
     ("the Options dialog chooses another device, kept after a restart", " 1",
      ["menu 1", "dialog", "keys Tab Tab Down shift+Tab shift+Tab space", "main", "key 38"],
      "other", ["90 3C 40", "80 3C 00"]),
+    # Fichiers › Instrument › Cordes › 41 Violon: family 5, its first entry.
+    ("an instrument chosen, then a key; heard once before the first note after a restart",
+     " 1", ["instrument 5 0", "main", "key 38"], "receiver", ["C0 28", "90 3C 40", "80 3C 00"]),
+    ("an instrument on channel 3, after the channel selector", " 1",
+     ["click VScroll1.up", "click VScroll1.up", "instrument 5 0", "click Label1", "main",
+      "key 38"], "receiver", ["C2 28", "92 3C 40", "82 3C 00"]),
+    ("a drum kit on channel 10", " 1",
+     ["click VScroll1.up"] * 9 + ["kit 4", "click Label1", "main", "key 38"], "receiver",
+     ["C9 19", "99 3C 40", "89 3C 00"]),
+    ("an instrument reaches another device chosen in Options before its first note",
+     " 1", ["instrument 5 0", "main", "menu 1", "dialog",
+            "keys Tab Tab Down shift+Tab shift+Tab space", "main", "key 38"],
+     None, {"receiver": ["C0 28"], "other": ["C0 28", "90 3C 40", "80 3C 00"]}),
 ]
 
 
 def run_scenario(session, name, stored, steps, recorder_name, expected):
-    recorder = getattr(session, recorder_name)
-    session.receiver.mark()
-    session.other.mark()
+    """`recorder_name` and `expected`: the one recorder that hears the
+    scenario and what it hears, the other hearing nothing; or None and what
+    each recorder hears, by name."""
+    heard = expected if recorder_name is None else {recorder_name: expected}
+    recorders = {"receiver": session.receiver, "other": session.other}
+    for recorder in recorders.values():
+        recorder.mark()
     app = App(session, stored)
     try:
         if stored == " 1":
@@ -534,30 +561,28 @@ def run_scenario(session, name, stored, steps, recorder_name, expected):
                 raise Failure(f"{failure}\n  the program said {app.process.snapshot()[-8:]}")
         for action in steps:
             step(app, session, action)
-        try:
-            wait_for(f"{len(expected)} messages at {recorder_name}",
-                     lambda: len(recorder.received()) >= len(expected), timeout=10)
-        except Failure as failure:
-            # What a lost message leaves to go on: the program's own words,
-            # a box of its open or not, the server's last words.
-            jackd = [p for p in session.processes if p.name == "jackd"]
-            other = session.receiver if recorder is session.other else session.other
-            raise Failure(f"{failure}\n  sent {steps}\n  received {_short(recorder.received())}"
-                          f"\n  the other recorder received {_short(other.received())}"
-                          f"\n  the program said {app.process.snapshot()[-8:]}"
-                          f"\n  a box of the program open: {app.active_box(0) is not None}"
-                          f"\n  jackd said {jackd[0].snapshot()[-6:] if jackd else None}")
+        for recorder_name, expected in heard.items():
+            recorder = recorders[recorder_name]
+            try:
+                wait_for(f"{len(expected)} messages at {recorder_name}",
+                         lambda: len(recorder.received()) >= len(expected), timeout=10)
+            except Failure as failure:
+                # What a lost message leaves to go on: the program's own
+                # words, a box of its open or not, the server's last words.
+                jackd = [p for p in session.processes if p.name == "jackd"]
+                got = {name: recorder.received() for name, recorder in recorders.items()}
+                raise Failure(f"{failure}\n  sent {steps}\n  received {_heard(got)}"
+                              f"\n  the program said {app.process.snapshot()[-8:]}"
+                              f"\n  a box of the program open: {app.active_box(0) is not None}"
+                              f"\n  jackd said {jackd[0].snapshot()[-6:] if jackd else None}")
         time.sleep(0.3)  # anything extra arrives now
-        got = recorder.received()
-        if got != expected:
-            other = (session.receiver if recorder is session.other else session.other).received()
-            raise Failure(f"sent {steps}\n  expected {_short(expected)}\n  received {_short(got)}"
-                          f"\n  the other recorder received {_short(other)}")
-        extra = (session.receiver if recorder is session.other else session.other).received()
-        if extra:
-            raise Failure(f"the other recorder received {_short(extra)}")
+        got = {name: recorder.received() for name, recorder in recorders.items()}
+        if got != {name: heard.get(name, []) for name in recorders}:
+            raise Failure(f"sent {steps}\n  expected {_heard(heard)}\n  received {_heard(got)}")
         if name.startswith("the Options dialog"):
             check_restart(session, app)
+        elif name.startswith("an instrument chosen"):
+            check_instrument_restart(session, app)
     finally:
         app.stop()
 
@@ -566,6 +591,8 @@ def check_restart(session, app):
     stored = app.stored()
     if 'Sortie_Dev=" 2"' not in stored:
         raise Failure(f"the choice was not stored: {stored!r}")
+    if "Instruments" in stored:
+        raise Failure(f"an instrument stored though none was chosen: {stored!r}")
     app.stop()
     session.other.mark()
     again = App(session, None, config=app.config)
@@ -583,12 +610,33 @@ def check_restart(session, app):
         again.stop()
 
 
+def check_instrument_restart(session, app):
+    """The chosen instrument is stored, and after a restart the device hears
+    it once, before the first note."""
+    stored = app.stored()
+    if "Instruments=1:41" not in stored:
+        raise Failure(f"the instrument was not stored: {stored!r}")
+    app.stop()
+    session.receiver.mark()
+    again = App(session, None, config=app.config)
+    try:
+        again.xdotool("key", "38", "key", "39")
+        expected = ["C0 28", "90 3C 40", "80 3C 00", "90 3E 40", "80 3E 00"]
+        wait_for("the notes after a restart", lambda: len(session.receiver.received())
+                 >= len(expected), timeout=5)
+        time.sleep(0.3)
+        if session.receiver.received() != expected:
+            raise Failure(f"after a restart received {session.receiver.received()}")
+    finally:
+        again.stop()
+
+
 def run_quit(session):
     app = App(session, " 1")
     try:
         wait_for("the program's JACK port", lambda: any(
             p.startswith("Tessaline") and p.endswith(":out") for p in session.jack_ports()))
-        step(app, session, "menu 2")
+        step(app, session, "menu 3")
         wait_for("the program to end after Quitter", lambda: not app.process.running(),
                  timeout=10)
         wait_for("the program's JACK port to disappear", lambda: not any(
@@ -706,6 +754,10 @@ def run_cases(cases):
             print(f"FAIL {name}: {failure}", flush=True)
     print(f"{passed} passed, {failed} failed")
     return 1 if failed else 0
+
+
+def _heard(by_recorder):
+    return {name: _short(lines) for name, lines in by_recorder.items()}
 
 
 def _short(lines):

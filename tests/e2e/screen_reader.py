@@ -9,7 +9,10 @@ session D-Bus and the AT-SPI registry:
   Sol 4, and the first it offers plays C3: the Note On and Note Off reach
   the JACK recorder;
 - every control a player can reach has a name; each selector is labelled
-  by the label that shows its value, the controller list by its name.
+  by the label that shows its value, the controller list by its name;
+- "Fichiers › Instrument" reads as its families and numbered instruments,
+  the channel's own marked, and pressing "41 Violon" sends its Program
+  Change and marks it.
 
 Everything is read through AT-SPI, as a screen reader reads it.
 
@@ -104,6 +107,48 @@ def check_names(tree, pyatspi):
         raise Failure(f"the controller list is labelled by {labels}")
 
 
+def menu_items(menu):
+    """The entries a player can reach in a menu, by name: the enabled ones,
+    separators and hidden entries left out."""
+    import pyatspi
+    return [menu.getChildAtIndex(i) for i in range(menu.childCount)
+            if menu.getChildAtIndex(i).getRoleName() == "menu item"
+            and menu.getChildAtIndex(i).getState().contains(pyatspi.STATE_ENABLED)]
+
+
+def checked(menu, pyatspi):
+    return [a.name for a in walk(menu)
+            if a.getRoleName() == "menu item" and a.getState().contains(pyatspi.STATE_CHECKED)]
+
+
+def check_instrument_menu(tree, pyatspi, session):
+    """Fichiers › Instrument, right after "Sortie MIDI": 16 families of 8
+    instruments numbered 1 to 128, the piano marked; pressing "41 Violon"
+    sends C0 28 and marks it and its family."""
+    bar = next(a for a in walk(tree) if a.getRoleName() == "menu bar")
+    files = next(item for item in menu_items(bar) if item.name == "Fichiers").getChildAtIndex(0)
+    entries = menu_items(files)
+    if [e.name for e in entries] != ["Sortie MIDI", "Instrument", "Quitter"]:
+        raise Failure(f"Fichiers reads {[e.name for e in entries]}")
+    menu = entries[1].getChildAtIndex(0)
+    families = menu_items(menu)
+    instruments = [i.name for f in families for i in menu_items(f.getChildAtIndex(0))]
+    if len(families) != 16 or [n.split(" ")[0] for n in instruments] != \
+            [str(n) for n in range(1, 129)] or any(not n.strip() for n in instruments):
+        raise Failure(f"the instrument menu reads {[f.name for f in families]}: {instruments}")
+    if checked(menu, pyatspi) != ["Pianos", "1 Piano acoustique"]:
+        raise Failure(f"marked at start: {checked(menu, pyatspi)}")
+    session.receiver.mark()
+    violin = next(i for f in families for i in menu_items(f.getChildAtIndex(0))
+                  if i.name == "41 Violon")
+    press(violin)
+    wait_for("the Program Change at the recorder", lambda: session.receiver.received())
+    if session.receiver.received() != ["C0 28"]:
+        raise Failure(f"41 Violon sent {session.receiver.received()}")
+    wait_for("41 Violon marked", lambda: checked(menu, pyatspi) == ["Cordes", "41 Violon"],
+             timeout=5)
+
+
 def strip_letters(app):
     """The strip's labels, by key index (the last one made is key 0's)."""
     strip = next((a for a in walk(app) if a.name == "Clavier de l'ordinateur"), None)
@@ -136,6 +181,7 @@ def run(session, show_tree=False):
             raise Failure(f"the screen reader walks the keys {[k.name for k in in_order]}")
         keys = {k.name: k for k in in_order}
         check_names(tree, pyatspi)
+        check_instrument_menu(tree, pyatspi, session)
 
         # The first key a screen reader offers is the lowest, and plays it.
         session.receiver.mark()
@@ -182,7 +228,7 @@ def main():
         begun = time.monotonic()
         run(session, "--tree" in sys.argv[2:])
         passed += 1
-        print(f"PASS letters, a held key and a screen reader's press "
+        print(f"PASS letters, a held key, a screen reader's press and the instrument menu "
               f"({time.monotonic() - begun:.1f} s)")
     except Failure as failure:
         failed += 1

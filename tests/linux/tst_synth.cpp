@@ -1,7 +1,9 @@
 // The built-in synthesizer, rendered in memory: the right pitch, a decay
-// after the Note Off, silence from volume 0 and from all notes off, rest
-// only once everything has died away, every instrument in memory from the
-// start, and a clear failure without a SoundFont or an audio output.
+// after the Note Off, silence from volume 0 and from all notes off, the
+// instruments and drum kits a player chooses, rest only once everything
+// has died away, every instrument in memory from the start, and a clear
+// failure without a SoundFont or an audio output.
+#include "controllers/instrument_list.h"
 #include "midi_out/midi_output_error.h"
 #include "midi_out/linux/synth_backend.h"
 #include "synth/general_midi_synth.h"
@@ -229,6 +231,85 @@ private slots:
                              static_cast<unsigned char>(note), 0});
         render(synth, 2.5);
         QVERIFY(rms(renderStereo(synth, 0.3)) < 1e-4);
+    }
+
+    // A bowed string sustains where a struck one dies away, both at the
+    // pitch of the key: a held C3 as "41 Violon" keeps its level over
+    // 1.5 s, as "1 Piano acoustique" it falls. The Program Change goes in
+    // right before the Note On, nothing rendered between: the first note
+    // after a choice is already the new instrument, also when another one
+    // was just played.
+    void chosenInstrumentIsHeard_data()
+    {
+        QTest::addColumn<int>("program");
+        QTest::addColumn<bool>("pianoFirst");
+        QTest::addColumn<bool>("sustains");
+        QTest::newRow("1 Piano acoustique") << 1 << false << false;
+        QTest::newRow("41 Violon") << 41 << false << true;
+        QTest::newRow("41 Violon after a piano note") << 41 << true << true;
+    }
+    void chosenInstrumentIsHeard()
+    {
+        QFETCH(int, program);
+        QFETCH(bool, pianoFirst);
+        QFETCH(bool, sustains);
+        GeneralMidiSynth synth;
+        if (pianoFirst) {
+            send(synth, {0x90, 60, 64});
+            render(synth, 0.5);
+            send(synth, {0x80, 60, 0});
+            render(synth, 1.0);
+        }
+        send(synth, {0xC0, static_cast<unsigned char>(program - 1)});
+        send(synth, {0x90, 60, 64});
+        const std::vector<float> held = render(synth, 1.8);
+        const auto part = [&held](double from, double to) {
+            return std::vector<float>(held.begin() + static_cast<long>(from * kRate),
+                                      held.begin() + static_cast<long>(to * kRate));
+        };
+        const double change = 20 * std::log10(rms(part(1.5, 1.8)) / rms(part(0.2, 0.5)));
+        const std::vector<float> sound = part(0.1, 1.8);
+        const double hz = 261.63;
+        const double at = power(sound, hz);
+        const double neighbours = std::max(power(sound, hz / std::pow(2.0, 1.0 / 12)),
+                                           power(sound, hz * std::pow(2.0, 1.0 / 12)));
+        qInfo("program %d: level %.1f dB from 0.2-0.5 s to 1.5-1.8 s; C3 %.0f times the "
+              "semitones beside it",
+              program, change, at / neighbours);
+        if (sustains)
+            QVERIFY2(change > -3.0, qPrintable(QString("%1 dB").arg(change)));
+        else
+            QVERIFY2(change < -10.0, qPrintable(QString("%1 dB").arg(change)));
+        QVERIFY2(at > 20 * neighbours, qPrintable(QString("%1 against %2").arg(at).arg(neighbours)));
+    }
+
+    // Channel 10 plays percussion, and each kit offered there is a kit of
+    // the SoundFont's own: the same drums struck on any other kit sound
+    // otherwise than on the standard one (a kit the SoundFont lacked would
+    // fall back to the standard kit and sound the same).
+    void drumKitsOnChannel10()
+    {
+        const auto drums = [](int program) {
+            GeneralMidiSynth synth;
+            send(synth, {0xC9, static_cast<unsigned char>(program - 1)});
+            for (unsigned char note = 35; note <= 81; ++note)
+                send(synth, {0x99, note, 100});
+            return renderStereo(synth, 0.3);
+        };
+        const std::vector<float> standard = drums(1);
+        QVERIFY(rms(standard) > 0.001);
+        for (const instrument_list::DrumKit& kit : instrument_list::kDrumKits) {
+            if (kit.program == 1)
+                continue;
+            const std::vector<float> other = drums(kit.program);
+            double difference = 0;
+            for (std::size_t i = 0; i < other.size(); ++i)
+                difference += std::pow(double(other[i]) - standard[i], 2);
+            const double relative = std::sqrt(difference / double(other.size())) / rms(standard);
+            QVERIFY2(relative > 0.1, qPrintable(QString("%1: %2").arg(kit.text.data()).arg(relative)));
+        }
+        // What a player gets on channel 10 with a program no kit has.
+        QVERIFY(drums(2) == standard);
     }
 
     // Loud enough beside other desktop sound, never clipping: every key

@@ -10,9 +10,15 @@
 #include <cstdio>
 
 // The main window's output path over in-memory ports: a recording component
-// with three devices, the shared module and the sequences.
+// with three devices, the shared module and the sequences. As in the
+// program, a release keeps the connection until settle() (which a test
+// calls when it wants the connection let go), so a device stays connected
+// from one message to the next.
 struct OutputFixture {
-    explicit OutputFixture(int devices = 3) : output(devices) {}
+    explicit OutputFixture(int devices = 3) : output(devices)
+    {
+        output.setSettleRequest([] {});
+    }
 
     // Every message the ports received, as "90 3C 40".
     QStringList sent() const

@@ -1,32 +1,18 @@
 #pragma once
 
-#include "midi_out/settings_store.h"
+#include "support/memory_settings.h"
+#include "support/native_keys.h"
 #include "support/output_fixture.h"
+#include "ui/key_strip.h"
 #include "ui/main_window.h"
 #include "ui/window_stacking.h"
 
+#include <QApplication>
+#include <QKeyEvent>
 #include <QTest>
 #include <QUrl>
 
-#include <map>
 #include <memory>
-
-// Settings held in memory; "missing" keys are simply absent.
-struct MemorySettings : SettingsStore {
-    std::map<std::string, std::string> values;  // "Options/Sortie_Dev" -> text
-    std::optional<std::string> value(const std::string& section, const std::string& key) override
-    {
-        auto it = values.find(section + "/" + key);
-        if (it == values.end())
-            return std::nullopt;
-        return it->second;
-    }
-    void setValue(const std::string& section, const std::string& key,
-                  const std::string& text) override
-    {
-        values[section + "/" + key] = text;
-    }
-};
 
 struct RecordingStacking : WindowStacking {
     QStringList calls;
@@ -45,10 +31,15 @@ struct RecordingStacking : WindowStacking {
 };
 
 // The main window over fakes: recording output (three devices), settings in
-// memory, recorded stacking, message boxes and opened addresses.
+// memory, recorded stacking, message boxes and opened addresses. A released
+// connection is let go once the event loop is idle, as in the program.
 struct WindowFixture : OutputFixture {
     explicit WindowFixture(bool load = true, int dialogDevices = 3)
     {
+        output.setSettleRequest([this] {
+            QMetaObject::invokeMethod(
+                &settleContext, [this] { output.settle(); }, Qt::QueuedConnection);
+        });
         window = std::make_unique<Tessaline1>(Tessaline1Services{
             output, module, settings, stacking, reporter,
             [this, dialogDevices] {
@@ -73,6 +64,7 @@ struct WindowFixture : OutputFixture {
 
     MainWindowLayout& ui() { return window->ui(); }
 
+    QObject settleContext;  // no settle runs once the fixture is gone
     MemorySettings settings;
     RecordingStacking stacking;
     RecordingOutput* dialogOutput = nullptr;
@@ -81,3 +73,14 @@ struct WindowFixture : OutputFixture {
     QWidget* openedOver = nullptr;
     std::unique_ptr<Tessaline1> window;
 };
+
+// The key right of Caps Lock (scan code 0x1E), C3 at the start, pressed and
+// released on the key strip.
+inline void pressQ(Tessaline1& window)
+{
+    const quint32 place = nativeKeyAt(0x1E);
+    QKeyEvent down(QEvent::KeyPress, Qt::Key_Q, Qt::NoModifier, place, 0, 0);
+    QApplication::sendEvent(window.ui().Picture3, &down);
+    QKeyEvent up(QEvent::KeyRelease, Qt::Key_Q, Qt::NoModifier, place, 0, 0);
+    QApplication::sendEvent(window.ui().Picture3, &up);
+}

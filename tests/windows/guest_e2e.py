@@ -8,8 +8,10 @@ machine first (a new one takes minutes in the emulated guest).
 
 Wine's own MIDI driver lists the sequencer's ports as Windows devices; a key
 pressed in the program's window must reach "VirMIDI 0-0", read as the raw
-bytes the device receives at /dev/snd/midiC0D0, and the stored choice must
-follow that device by its name when a device ahead of it goes.
+bytes the device receives at /dev/snd/midiC0D0, the stored choice must
+follow that device by its name when a device ahead of it goes, and a stored
+instrument must reach it as its Program Change when the program opens it,
+before the first note.
 """
 
 import os
@@ -44,19 +46,29 @@ def device_list(exe):
     return [line.split("  ", 1)[1] for line in text.splitlines() if "  " in line]
 
 
-def choose(index, name):
-    """Stores a choice as the Options dialog does."""
-    for value, data in (("Sortie_Dev", f"{index:2d}"), ("Sortie_Nom", name)):
+def store(values):
+    """Stores settings as the program does: text values of section Options."""
+    for value, data in values:
         result = run(["wine", "reg", "add", SETTINGS_KEY, "/v", value, "/t", "REG_SZ",
                       "/d", data, "/f"], timeout=60 * SLOW)
         if result.returncode != 0:
             raise Failure(f"reg add {value}: status {result.returncode}")
 
 
-def key_reaches_virmidi(exe):
+def choose(index, name):
+    """Stores a choice as the Options dialog does."""
+    store((("Sortie_Dev", f"{index:2d}"), ("Sortie_Nom", name)))
+
+
+KEY = "90 3C 40 80 3C 00"  # the key of C pressed and released
+
+
+def key_reaches_virmidi(exe, opening=""):
     """Starts the program, presses the key of C (scan code 0x1E) in its
-    window, and returns what /dev/snd/midiC0D0 received."""
+    window, and returns what /dev/snd/midiC0D0 received: `opening` (what the
+    device hears as the program opens it, before any key), then the key."""
     device = RawDevice("/dev/snd/midiC0D0")
+    first = len(opening.split())
     app = WineApp(exe)
     try:
         try:
@@ -68,6 +80,9 @@ def key_reaches_virmidi(exe):
                           f"{app.process.snapshot()[-10:]}")
         if app.box():
             raise Failure("a message box at start-up")
+        if first:
+            wait_for(f"{opening} at VirMIDI 0-0 as it opens", lambda: len(device.bytes) >= first,
+                     timeout=30 * SLOW, interval=0.1)
         # A Windows program's own output is lost under Wine, so nothing
         # tells when the keys play: the key is struck until the device hears
         # it, each time given long enough that it never arrives twice.
@@ -75,17 +90,17 @@ def key_reaches_virmidi(exe):
             x("xdotool", "windowactivate", "--sync", main, timeout=10 * SLOW)
             x("xdotool", "key", "38", timeout=10 * SLOW)
             try:
-                wait_for("6 bytes at VirMIDI 0-0", lambda: len(device.bytes) >= 6,
+                wait_for("the key's 6 bytes at VirMIDI 0-0", lambda: len(device.bytes) >= first + 6,
                          timeout=2 * SLOW, interval=0.1)
                 break
             except Failure:
-                if device.bytes:
+                if len(device.bytes) > first:
                     raise
         else:
             raise Failure("six keys struck, nothing reached VirMIDI 0-0")
         time.sleep(0.5)  # anything more arrives now
         got = " ".join(f"{b:02X}" for b in device.bytes)
-        if got != "90 3C 40 80 3C 00":
+        if got != " ".join(filter(None, (opening, KEY))):
             raise Failure(f"VirMIDI 0-0 received {got}")
         x("xdotool", "windowactivate", "--sync", main, timeout=10 * SLOW)
         x("xdotool", "key", "alt+F4", timeout=10 * SLOW)
@@ -123,6 +138,12 @@ def removed_ahead(exe):
     return key_reaches_virmidi(exe)
 
 
+def instrument_first(exe):
+    # "41 Violon" stored for channel 1, as the instrument menu stores it.
+    store((("Instruments", "1:41"),))
+    return key_reaches_virmidi(exe, opening="C0 28")
+
+
 def main():
     source, prefix = os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2])
     # A large program run straight from the shared folder reads back empty
@@ -142,6 +163,8 @@ def main():
             ("a key reaches VirMIDI 0-0, the chosen device", lambda: chosen(exe)),
             ("the choice follows VirMIDI 0-0 when a device ahead of it goes",
              lambda: removed_ahead(exe)),
+            ("a stored instrument reaches VirMIDI 0-0 as it opens, before the first note",
+             lambda: instrument_first(exe)),
         ])
     finally:
         wine_session.stop(session)

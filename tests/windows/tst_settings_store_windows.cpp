@@ -1,7 +1,9 @@
 // The stored output choice in the registry, as Windows holds it: a text
 // value (REG_SZ) whose text comes back exactly, leading blank included; a
 // value of another type that a player's .reg file may have left never stops
-// the start.
+// the start. The instruments likewise: text a person reads, and a value of
+// another type chooses nothing.
+#include "controllers/instrument_setting.h"
 #include "midi_out/output_setting.h"
 #include "support/stored_texts.h"
 #include "ui/qt_settings_store.h"
@@ -124,6 +126,49 @@ private slots:
         writeRaw(L"Sortie_Dev", DWORD(type), data.constData(), DWORD(data.size()));
         QtSettingsStore store;
         QCOMPARE(int(output_setting::readAtStartup(store)), index);
+    }
+
+    void instrumentsAsText()
+    {
+        instrument_setting::Choices choices;
+        choices[0] = 41;
+        choices[9] = 26;
+        {
+            QtSettingsStore store;
+            instrument_setting::store(store, choices);
+        }
+        QCOMPARE(raw(L"Instruments")->type, DWORD(REG_SZ));
+        QCOMPARE(raw(L"Instruments")->text(), QString("1:41 10:26"));
+        QtSettingsStore again;
+        QCOMPARE(instrument_setting::read(again), choices);
+    }
+
+    void instrumentsOfOtherTypes_data()
+    {
+        QTest::addColumn<int>("type");
+        QTest::addColumn<QByteArray>("data");
+        QTest::addColumn<QString>("chosen");
+        const auto wide = [](const wchar_t* text, int chars) {
+            return QByteArray(reinterpret_cast<const char*>(text), chars * int(sizeof(wchar_t)));
+        };
+        QTest::newRow("text (REG_SZ)") << int(REG_SZ) << wide(L"3:25 1:41", 10) << "1:41 3:25";
+        const DWORD program = 41;
+        QTest::newRow("a number (REG_DWORD 41)")
+            << int(REG_DWORD) << QByteArray(reinterpret_cast<const char*>(&program), 4) << "";
+        QTest::newRow("two texts (REG_MULTI_SZ)") << int(REG_MULTI_SZ) << wide(L"1:41\0" L"3:25\0", 11)
+                                                  << "";
+        QTest::newRow("bytes (REG_BINARY)") << int(REG_BINARY) << QByteArray("\x01\xff\x00\x7f", 4)
+                                            << "";
+    }
+    void instrumentsOfOtherTypes()
+    {
+        QFETCH(int, type);
+        QFETCH(QByteArray, data);
+        QFETCH(QString, chosen);
+        writeRaw(L"Instruments", DWORD(type), data.constData(), DWORD(data.size()));
+        QtSettingsStore store;
+        QCOMPARE(QString::fromStdString(instrument_setting::format(instrument_setting::read(store))),
+                 chosen);
     }
 };
 
