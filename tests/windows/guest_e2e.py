@@ -25,7 +25,7 @@ sys.path[:0] = [here, os.path.join(here, "..", "e2e"), os.path.join(here, "..", 
 import wine_session  # noqa: E402
 from alsa_e2e import RawDevice  # noqa: E402
 from e2e import Failure, run_cases, wait_for  # noqa: E402
-from wine_desktop import SETTINGS_KEY, WineApp, run, x  # noqa: E402
+from wine_desktop import SETTINGS_KEY, WineApp, activate, described, run, x  # noqa: E402
 
 # Everything Wine does here is some ten times slower than on the host.
 SLOW = 10
@@ -68,52 +68,58 @@ def key_reaches_virmidi(exe, opening=""):
     window, and returns what /dev/snd/midiC0D0 received: `opening` (what the
     device hears as the program opens it, before any key), then the key."""
     device = RawDevice("/dev/snd/midiC0D0")
-    first = len(opening.split())
-    app = WineApp(exe)
+    # Wine's trace of the program's MIDI calls: what it asked of the device,
+    # when a byte does not come.
+    app = WineApp(exe, WINEDEBUG="-all,trace+winmm")
     try:
         try:
-            main = wait_for("the main window", app.main_window, timeout=60 * SLOW,
-                            interval=0.5)
+            return played(app, device, opening)
         except Failure as failure:
-            shown = [(x("xdotool", "getwindowname", w).strip(), g) for w, g in app.windows()]
-            raise Failure(f"{failure}; windows {shown}; it printed "
-                          f"{app.process.snapshot()[-10:]}")
-        if app.box():
-            raise Failure("a message box at start-up")
-        if first:
-            wait_for(f"{opening} at VirMIDI 0-0 as it opens", lambda: len(device.bytes) >= first,
-                     timeout=30 * SLOW, interval=0.1)
-        # A Windows program's own output is lost under Wine, so nothing
-        # tells when the keys play: the key is struck until the device hears
-        # it, each time given long enough that it never arrives twice.
-        for _ in range(6):
-            x("xdotool", "windowactivate", "--sync", main, timeout=10 * SLOW)
-            x("xdotool", "key", "38", timeout=10 * SLOW)
-            try:
-                wait_for("the key's 6 bytes at VirMIDI 0-0", lambda: len(device.bytes) >= first + 6,
-                         timeout=2 * SLOW, interval=0.1)
-                break
-            except Failure:
-                if len(device.bytes) > first:
-                    raise
-        else:
-            raise Failure("six keys struck, nothing reached VirMIDI 0-0")
-        time.sleep(0.5)  # anything more arrives now
-        got = " ".join(f"{b:02X}" for b in device.bytes)
-        if got != " ".join(filter(None, (opening, KEY))):
-            raise Failure(f"VirMIDI 0-0 received {got}")
-        x("xdotool", "windowactivate", "--sync", main, timeout=10 * SLOW)
-        x("xdotool", "key", "alt+F4", timeout=10 * SLOW)
-        try:
-            app.process.proc.wait(30 * SLOW)
-        except subprocess.TimeoutExpired:
-            raise Failure("tessaline.exe did not end after Alt+F4")
-        if app.process.proc.returncode not in WINE_EXIT:
-            raise Failure(f"tessaline.exe exited with {app.process.proc.returncode}")
-        return got
+            calls = [line for line in app.process.snapshot() if "midiOut" in line]
+            raise Failure(f"{failure}; its MIDI calls {calls[-8:]}; {described()}")
     finally:
         app.stop()
         device.close()
+
+
+def played(app, device, opening):
+    """The key of C struck in the program's window until the device hears
+    it, then the window closed with Alt+F4."""
+    first = len(opening.split())
+    main = wait_for("the main window", app.main_window, timeout=30 * SLOW, interval=0.5)
+    if app.box():
+        raise Failure("a message box at start-up")
+    if first:
+        wait_for(f"{opening} at VirMIDI 0-0 as it opens", lambda: len(device.bytes) >= first,
+                 timeout=30 * SLOW, interval=0.1)
+    # A Windows program's own output is lost under Wine, so nothing
+    # tells when the keys play: the key is struck until the device hears
+    # it, each time given long enough that it never arrives twice.
+    for _ in range(6):
+        activate(main, timeout=10 * SLOW)
+        x("xdotool", "key", "38", timeout=10 * SLOW)
+        try:
+            wait_for("the key's 6 bytes at VirMIDI 0-0", lambda: len(device.bytes) >= first + 6,
+                     timeout=2 * SLOW, interval=0.1)
+            break
+        except Failure:
+            if len(device.bytes) > first:
+                raise
+    else:
+        raise Failure("six keys struck, nothing reached VirMIDI 0-0")
+    time.sleep(0.5)  # anything more arrives now
+    got = " ".join(f"{b:02X}" for b in device.bytes)
+    if got != " ".join(filter(None, (opening, KEY))):
+        raise Failure(f"VirMIDI 0-0 received {got}")
+    activate(main, timeout=10 * SLOW)
+    x("xdotool", "key", "alt+F4", timeout=10 * SLOW)
+    try:
+        app.process.proc.wait(30 * SLOW)
+    except subprocess.TimeoutExpired:
+        raise Failure("tessaline.exe did not end after Alt+F4")
+    if app.process.proc.returncode not in WINE_EXIT:
+        raise Failure(f"tessaline.exe exited with {app.process.proc.returncode}")
+    return got
 
 
 def listed(exe):
@@ -158,6 +164,11 @@ def main():
         return 1
     os.environ.update(session.env)
     try:
+        try:
+            wine_session.start_desktop(session, timeout=30 * SLOW)
+        except Failure as failure:
+            print(f"FAIL starting Wine's desktop in the guest: {failure}", flush=True)
+            return 1
         return run_cases([
             ("the devices as Wine lists them", lambda: listed(exe)),
             ("a key reaches VirMIDI 0-0, the chosen device", lambda: chosen(exe)),

@@ -110,6 +110,48 @@ def in_console(command, cwd, timeout=60):
     return proc.returncode, text.replace("\r", "")
 
 
+def activate(window, timeout=10):
+    """Makes `window` the active one, and waits until the keyboard's focus
+    is on it too. Wine takes the focus itself once it has handled the
+    window manager's offer (WM_TAKE_FOCUS), which in the emulated guest
+    comes seconds after openbox has made the window active: keys sent in
+    between go to openbox, whose Alt+F4 then closes nothing. An offer lost
+    on the way is made again."""
+    deadline = time.monotonic() + timeout
+    while True:
+        x("xdotool", "windowactivate", "--sync", window, timeout=timeout)
+        try:
+            wait_for("the keyboard's focus on the window",
+                     lambda: x("xdotool", "getwindowfocus").strip() == window,
+                     timeout=max(1.0, min(timeout / 4, deadline - time.monotonic())),
+                     interval=0.1)
+            return
+        except Failure:
+            if time.monotonic() > deadline:
+                raise
+
+
+def described():
+    """What Wine runs and what X shows, for a failure that needs explaining:
+    each Wine process with its state and where the kernel has it waiting,
+    and the named windows."""
+    lines = []
+    for pid in wine_processes(os.environ["WINEPREFIX"]):
+        try:
+            with open(f"/proc/{pid}/stat") as f:
+                state = f.read().rsplit(")", 1)[1].split()[0]
+            with open(f"/proc/{pid}/wchan") as f:
+                wchan = f.read().strip()
+            with open(f"/proc/{pid}/cmdline", "rb") as f:
+                command = f.read().split(b"\0")[0].decode(errors="replace")
+        except OSError:
+            continue
+        lines.append(f"{pid} {state} {wchan or '-'} {command}")
+    tree = run(["xwininfo", "-root", "-tree"], timeout=30).stdout.decode(errors="replace")
+    lines += [line.strip() for line in tree.splitlines() if '"' in line]
+    return "; ".join(lines)
+
+
 def click_at(at):
     """A click at a point of the screen, once the pointer is there (xdotool's
     --sync waits for the motion, and so must not be asked for none)."""
@@ -221,7 +263,7 @@ class WineApp:
             else None
 
     def key(self, window, *keys):
-        x("xdotool", "windowactivate", "--sync", window)
+        activate(window)
         x("xdotool", "key", "--delay", "50", *keys)
 
     def menu(self, window, place, downs):

@@ -17,8 +17,8 @@ import sys
 sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "e2e"))
 from e2e import Failure, run_cases, wait_for  # noqa: E402
 from wine_desktop import (ABOUT_SIZE, CONTENT_HEIGHT, MAIN_WIDTH, SETTINGS_KEY,  # noqa: E402
-                          FreshPrefix, WineApp, click_at, geometry, in_console, registry,
-                          run, stored_values, subsystem, x)
+                          FreshPrefix, WineApp, activate, click_at, geometry, in_console,
+                          registry, run, stored_values, subsystem, x)
 
 START_BOX = "Erreur sur sortie MIDI. Veuillez relancer l'application."
 MAPPER = "Sortie MIDI par défaut de Windows"
@@ -101,7 +101,7 @@ def no_device(exe):
         main = wait_for("the main window", app.main_window, timeout=10)
         app.key(box, "Return")
         wait_for("the message to close", lambda: app.box() is None, timeout=10)
-        x("xdotool", "windowactivate", "--sync", main)
+        activate(main)
         # Each press and each release tries the device; a box for one key
         # would take the keys after it from the strip, and their tries would
         # never come. The last press is there to follow the last release.

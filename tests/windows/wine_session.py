@@ -71,6 +71,22 @@ def _boot(session, boot_timeout):
     wait_for("the Wine server", server.running, timeout=5)
 
 
+def start_desktop(session, timeout):
+    """Wine's desktop process (explorer.exe /desktop), started and waited
+    for. The first program with a window starts it otherwise, and waits
+    only 10 s for it before making the desktop window itself: in the
+    emulated guest the desktop takes some 15 s, and the program's first
+    window then depends on which of the two got there first."""
+    desktop = Process("explorer.exe", ["wine", "explorer.exe", "/desktop"], session.env)
+    session.processes.append(desktop)
+
+    def ready():
+        found = subprocess.run(["xdotool", "search", "--class", "^explorer\\.exe$"],
+                               env=session.env, capture_output=True, timeout=30)
+        return found.stdout.split()
+    wait_for("Wine's desktop", ready, timeout=timeout, interval=0.5)
+
+
 def wine_processes(prefix):
     """The live processes running in `prefix`: the server and every Windows
     program, Wine's own services included."""
