@@ -114,9 +114,12 @@ def run_jack(build, device):
             for first in JACK_ROUNDS:
                 begun = time.monotonic()
                 hold_as_it_goes(app, lambda: session.stop_process("jackd", first))
-                # The recorders went with their server.
-                session.processes = [p for p in session.processes
-                                     if p.name not in ("receiver", "other")]
+                # The recorders lose their server; one whose libjack missed
+                # the server's going would stay, holding nothing.
+                for recorder in [p for p in session.processes
+                                 if p.name in ("receiver", "other")]:
+                    recorder.stop()
+                    session.processes.remove(recorder)
                 while_gone(app)
                 session.start_jack(meanwhile=lambda: strike(app))
                 strike(app)
