@@ -147,10 +147,25 @@ def expect_pair(session, app):
     """Keys until the receiver has a Note On and a Note Off of C3; all it
     gets are such pairs, none cut."""
     session.receiver.mark()
-    strike_until(app, "the receiver gets the note",
-                 lambda: len(session.receiver.received()) >= 2)
+    try:
+        strike_until(app, "the receiver gets the note",
+                     lambda: "80 3C 00" in session.receiver.received()[1:])
+    except Failure as failure:
+        # Which of the program, its port's connection or the server it was.
+        jackd = [p for p in session.processes if p.name == "jackd"]
+        ports = session.jack_ports()
+        raise Failure(f"{failure}\n  the program said {app.process.snapshot()[-12:]}"
+                      f"\n  ports {ports}\n  the program's connected to "
+                      f"{[session.connected_to(p) for p in ports if p.startswith('Tessaline:')]}"
+                      f"\n  the receiver got {session.receiver.received()}, "
+                      f"the other {session.other.received()}"
+                      f"\n  jackd said {jackd[0].snapshot()[-6:] if jackd else None}")
     time.sleep(0.5)  # anything else arrives now
     got = session.receiver.received()
+    # The release of a key pressed before the program found the receiver
+    # again, late under load, goes to the receiver without its press.
+    if got[:1] == ["80 3C 00"]:
+        got = got[1:]
     if len(got) % 2 or got != ["90 3C 40", "80 3C 00"] * (len(got) // 2):
         raise Failure(f"the receiver got {got}")
 
