@@ -99,6 +99,7 @@ def signal_name(number):
 
 def run_jack(build, device):
     session = e2e.Session(build, realtime=True)
+    gone = []
     try:
         session.start()
         # The receiver chosen as a player's Options store it: its number and
@@ -114,12 +115,13 @@ def run_jack(build, device):
             for first in JACK_ROUNDS:
                 begun = time.monotonic()
                 hold_as_it_goes(app, lambda: session.stop_process("jackd", first))
-                # The recorders lose their server; one whose libjack missed
-                # the server's going would stay, holding nothing.
-                for recorder in [p for p in session.processes
-                                 if p.name in ("receiver", "other")]:
-                    recorder.stop()
-                    session.processes.remove(recorder)
+                # The recorders lose their server. One may stay, hung in
+                # libjack: it is stopped with the session, not now (stopped
+                # between rounds, the new receiver never ran its process
+                # callback in three whole test runs; not understood yet).
+                lost = [p for p in session.processes if p.name in ("receiver", "other")]
+                session.processes = [p for p in session.processes if p not in lost]
+                gone += lost
                 while_gone(app)
                 session.start_jack(meanwhile=lambda: strike(app))
                 strike(app)
@@ -141,6 +143,8 @@ def run_jack(build, device):
         return f"{len(rounds)} rounds; " + "; ".join(rounds) + "; quit with status 0"
     finally:
         session.stop()
+        for recorder in gone:
+            recorder.stop()
 
 
 def expect_pair(session, app):
