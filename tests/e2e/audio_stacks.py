@@ -202,7 +202,7 @@ def tessaline_streams(session):
 
 
 def run_stack(build, stack):
-    session = e2e.Session(build, with_jack=stack in ("jack", "none"), realtime=True)
+    session = e2e.Session(build, with_jack=stack in ("jack", "none"))
     try:
         session.start()
         session.env.pop("TESSALINE_AUDIO", None)

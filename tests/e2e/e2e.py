@@ -169,7 +169,10 @@ class Recorder(Process):
 class Session:
     """The X server, window manager, layout, JACK server and recorders."""
 
-    def __init__(self, build, with_jack=True, realtime=False):
+    # The JACK server runs real-time: a period its threads wait for the CPU
+    # behind a parallel build is an xrun, and a message written in that cycle
+    # never reaches its reader (JACK's own rule, whatever the writer does).
+    def __init__(self, build, with_jack=True, realtime=True):
         self.build = build
         self.with_jack = with_jack
         self.realtime = realtime

@@ -98,7 +98,7 @@ def signal_name(number):
 
 
 def run_jack(build, device):
-    session = e2e.Session(build, realtime=True)
+    session = e2e.Session(build)
     gone = []
     try:
         session.start()
@@ -175,7 +175,7 @@ def expect_pair(session, app):
 
 
 def run_pulseaudio(build):
-    session = e2e.Session(build, with_jack=False, realtime=True)
+    session = e2e.Session(build, with_jack=False)
     try:
         session.start()
         session.env.pop("TESSALINE_AUDIO", None)
@@ -215,7 +215,7 @@ def has_pulse_stream(session):
 def run_pipewire(build, names, rounds):
     """The servers of `names` stopped (then killed) and started again under
     the running program, the others left running."""
-    session = e2e.Session(build, with_jack=False, realtime=True)
+    session = e2e.Session(build, with_jack=False)
     try:
         session.start()
         session.env.pop("TESSALINE_AUDIO", None)

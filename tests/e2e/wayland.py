@@ -61,7 +61,7 @@ class Desktop:
             env["XAUTHORITY"] = wait_for("XWayland's authority file", lambda: [
                 os.path.join(self.tmp, f) for f in os.listdir(self.tmp)
                 if f.startswith(".mutter-Xwaylandauth")])[0]
-        self.processes.append(Process("jackd", ["jackd", "--no-realtime", "-n", JACK_SERVER,
+        self.processes.append(Process("jackd", ["jackd", "--realtime", "-n", JACK_SERVER,
                                                 "-d", "dummy", "-r", "48000", "-p", "128"], env))
         wait_for("jackd to accept clients",
                  lambda: subprocess.run(["jack_lsp"], env=env, capture_output=True)
