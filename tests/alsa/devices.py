@@ -211,6 +211,10 @@ def moved(session):
 def main():
     build = os.path.abspath(sys.argv[1])
     session = e2e.Session(build, with_jack=False)
+    # Measured in the emulated guest: the program ends 0.2-0.5 s after
+    # SIGTERM, the sanitizer build 1.5-2.6 s, its leak scan at exit the
+    # difference. A hang still shows, later.
+    session.exit_bound = 15.0
     try:
         session.start()
         session.env.pop("TESSALINE_AUDIO", None)

@@ -140,8 +140,8 @@ class Process:
     def running(self):
         return self.proc.poll() is None
 
-    def stop(self, first=signal.SIGTERM):
-        stop_process(self.proc, first=first)
+    def stop(self, first=signal.SIGTERM, bound=3.0):
+        stop_process(self.proc, bound=bound, first=first)
 
 
 class Recorder(Process):
@@ -176,6 +176,8 @@ class Session:
         self.build = build
         self.with_jack = with_jack
         self.realtime = realtime
+        # Seconds the program has to end on SIGTERM before it counts as hung.
+        self.exit_bound = 3.0
         self.processes = []
         self.tmp = tempfile.mkdtemp(prefix="tessaline-e2e-")
         self.env = dict(os.environ)
@@ -292,8 +294,8 @@ class _Wrapped:
     def __init__(self, name, proc):
         self.name, self.proc = name, proc
 
-    def stop(self, first=signal.SIGTERM):
-        stop_process(self.proc, first=first)
+    def stop(self, first=signal.SIGTERM, bound=3.0):
+        stop_process(self.proc, bound=bound, first=first)
 
 
 class App:
@@ -410,10 +412,12 @@ class App:
         """Ends the program as the session would (SIGTERM: it closes its
         window) and fails if it did not end cleanly, sanitizer reports
         included."""
-        self.process.stop()
+        begun = time.monotonic()
+        self.process.stop(bound=self.session.exit_bound)
         code = self.process.proc.returncode
         if code != 0:
-            raise Failure(f"tessaline exited with code {code}: "
+            raise Failure(f"tessaline exited with code {code}, "
+                          f"{time.monotonic() - begun:.1f} s after SIGTERM: "
                           + "\n".join(self.process.snapshot()[-30:]))
 
 
