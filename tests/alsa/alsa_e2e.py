@@ -11,36 +11,10 @@ import os
 import subprocess
 import sys
 import tempfile
-import threading
 import time
 
-sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "e2e"))
-from e2e import Failure, Process, wait_for  # noqa: E402
-
-
-class RawDevice:
-    def __init__(self, path):
-        self.fd = os.open(path, os.O_RDONLY | os.O_NONBLOCK)
-        try:
-            os.read(self.fd, 16)  # the card passes bytes only to a started input
-        except BlockingIOError:
-            pass
-        self.bytes = bytearray()
-        self.stop = False
-        self.thread = threading.Thread(target=self.run, daemon=True)
-        self.thread.start()
-
-    def run(self):
-        while not self.stop:
-            try:
-                self.bytes += os.read(self.fd, 4096)
-            except BlockingIOError:
-                time.sleep(0.005)
-
-    def close(self):
-        self.stop = True
-        self.thread.join()
-        os.close(self.fd)
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
+from harness import Failure, Process, RawDevice, wait_for  # noqa: E402
 
 
 def main():

@@ -28,9 +28,9 @@ import os
 import sys
 import time
 
-sys.path.insert(0, os.path.dirname(__file__))
-import e2e  # noqa: E402
-from e2e import Failure, Process, wait_for  # noqa: E402
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
+import harness  # noqa: E402
+from harness import Failure, Process, wait_for  # noqa: E402
 
 KEY_NAMES = [f"{p} {n}" for n in (3, 4) for p in
              ("Do", "Do dièse", "Ré", "Ré dièse", "Mi", "Fa", "Fa dièse", "Sol", "Sol dièse",
@@ -169,7 +169,7 @@ def press(key):
 
 def run(session, show_tree=False):
     import pyatspi  # after the bus address is set: it connects at import
-    app = e2e.App(session, " 1")
+    app = harness.App(session, " 1")
     try:
         tree = wait_for("the program in the AT-SPI registry", lambda: application(pyatspi),
                         timeout=15)
@@ -220,7 +220,7 @@ def run(session, show_tree=False):
 
 
 def main():
-    session = e2e.Session(os.path.abspath(sys.argv[1]))
+    session = harness.Session(os.path.abspath(sys.argv[1]))
     passed = failed = 0
     try:
         session.start()

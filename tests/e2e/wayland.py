@@ -21,8 +21,8 @@ import subprocess
 import sys
 import tempfile
 
-sys.path.insert(0, os.path.dirname(__file__))
-from e2e import Failure, Process, Recorder, run_cases, wait_for  # noqa: E402
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
+from harness import Failure, Process, Recorder, run_cases, wait_for  # noqa: E402
 
 JACK_SERVER = "tessaline-wayland"
 
