@@ -4,7 +4,7 @@ which output opens, the latency its server grants, the time from a Note On
 to its first non-silent samples handed to the server (timed in the output's
 own callback), the program's start-up to its window shown, and what the
 program costs at rest (sound ready, nothing playing) beside the floor: a
-bare client of the same server playing silence (jack_silence, pw-play,
+bare client of the same server playing silence (jack_audio_client --silence, pw-play,
 paplay). Each stack is started with a private XDG_RUNTIME_DIR, as the
 end-to-end audio test does.
 
@@ -60,7 +60,7 @@ def at_rest(session, build, stack, seconds):
         f.setsampwidth(2)
         f.setframerate(48000)
         f.writeframes(bytes(4 * 48000 * int(seconds + 10)))
-    argv = {"jack": [os.path.join(build, "jack_silence"), "floor"],
+    argv = {"jack": [os.path.join(build, "jack_audio_client"), "floor", "--silence"],
             "pipewire": ["pw-play", "--latency=256", silence],
             "pulseaudio": ["paplay", "--latency-msec=10", silence]}[stack]
     floor = harness.Process("floor", argv, session.env)

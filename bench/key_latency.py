@@ -87,7 +87,7 @@ def warm_up(xtest, timer, clock):
 
 def jack_clock(timer):
     line = harness.wait_for("the recorder's clock line",
-                        lambda: [l for l in timer.snapshot() if l.startswith("clock ")])[0]
+                            lambda: [l for l in timer.snapshot() if l.startswith("clock ")])[0]
     jack_us, raw_us, mono_us = (int(v) for v in line.split()[1:])
     if abs(jack_us - raw_us) < 2000:
         return time.CLOCK_MONOTONIC_RAW, "CLOCK_MONOTONIC_RAW"
@@ -147,7 +147,7 @@ def one_round(session, xtest, timer, witness, player, clock, presses, notes):
 
     try:
         harness.wait_for(f"{2 * presses} events at the recorder",
-                     lambda: len(timed_events(timer, start)) >= 2 * presses, timeout=5)
+                         lambda: len(timed_events(timer, start)) >= 2 * presses, timeout=5)
     except harness.Failure:
         pass
     time.sleep(0.3)  # the witness and the window's trace catch up
@@ -212,7 +212,7 @@ def main():
         recorders = []
         for name in ("timer", "witness"):
             recorder = harness.Process(name, [os.path.join(build, "jack_midi_recorder"), name,
-                                          "--time"], session.env)
+                                              "--time"], session.env)
             session.processes.append(recorder)
             harness.wait_for(f"the {name} recorder", lambda: "ready" in recorder.snapshot())
             recorders.append(recorder)
@@ -230,7 +230,7 @@ def main():
                         if p.startswith("Tessaline") and p.endswith(":out")])[0]
                 else:
                     proc = harness.Process("reference", [os.path.join(build, "key_reference"),
-                                                     "timer:in"], session.env)
+                                                         "timer:in"], session.env)
                     wait_focused(session, proc, "Reference", 198)
                     warm_up(xtest, timer, clock)
                     stop = proc.stop

@@ -142,7 +142,7 @@ class Floor(Player):
 
     def argv(self):
         if self.stack == "jack":
-            return [os.path.join(self.session.build, "jack_silence"), "floor"]
+            return [os.path.join(self.session.build, "jack_audio_client"), "floor", "--silence"]
         return ["pw-play", "--latency=256", os.path.join(self.session.tmp, SILENCE)]
 
 
@@ -169,21 +169,21 @@ def start_up(session, player):
     begun = time.monotonic()
     player.start()
     harness.wait_for(f"{player.name}'s window on screen", lambda: on_screen(session, player),
-                 timeout=30, interval=0.002)
+                     timeout=30, interval=0.002)
     shown = time.monotonic()
     harness.wait_for(f"{player.name}'s window with the keyboard",
-                 lambda: focused_window(session, player), timeout=30, interval=0.002)
+                     lambda: focused_window(session, player), timeout=30, interval=0.002)
     return (shown - begun) * 1000, (time.monotonic() - begun) * 1000
 
 
 class Listener(harness.Process):
     def __init__(self, session, ports, stack):
-        argv = [os.path.join(session.build, "jack_onset_listener"),
-                f"onset-{time.monotonic_ns() % 100000}", *ports]
+        argv = [os.path.join(session.build, "jack_audio_client"),
+                f"onset-{time.monotonic_ns() % 100000}", "--onsets", *ports]
         super().__init__("onset", ["pw-jack", *argv] if stack == "pipewire" else argv,
                          session.env)
         harness.wait_for("the onset listener", lambda: "ready" in self.snapshot()
-                     or (not self.running() and _raise(f"listener: {self.snapshot()}")))
+                         or (not self.running() and _raise(f"listener: {self.snapshot()}")))
 
     def onsets_since(self, mark):
         """(start, heard) on JACK's clock in microseconds, for each sound."""
@@ -215,7 +215,7 @@ def strike(xtest, listener, key, clock, hold=0.08):
     offset = monotonic - time.clock_gettime_ns(clock) if clock != time.CLOCK_MONOTONIC else 0
     try:
         onset = harness.wait_for("the sound", lambda: listener.onsets_since(mark),
-                             timeout=0.5, interval=0.002)[0]
+                                 timeout=0.5, interval=0.002)[0]
     except harness.Failure:
         onset = None
     time.sleep(hold)
@@ -277,8 +277,8 @@ def round_of(session, xtest, clock, player, args, results):
             time.sleep(0.3)
             # Strike until heard: from then on the window has the keyboard.
             harness.wait_for(f"{player.name}'s first note",
-                         lambda: strike(xtest, listener, player.key, clock)[0] is not None,
-                         timeout=15, interval=0.1)
+                             lambda: strike(xtest, listener, player.key, clock)[0] is not None,
+                             timeout=15, interval=0.1)
             for _ in range(args.presses):
                 latency = strike(xtest, listener, player.key, clock)[0]
                 if latency is None:
@@ -323,7 +323,7 @@ def stages(session, xtest, clock, presses, instruments=False):
         session.processes.append(listener)
         try:
             harness.wait_for("a first note", lambda: strike(xtest, listener, player.key,
-                                                        clock)[0] is not None, timeout=15)
+                                                            clock)[0] is not None, timeout=15)
             for _ in range(presses):
                 time.sleep(0.3)
                 mark = len(player.proc.snapshot())

@@ -1,8 +1,9 @@
 #!/usr/bin/env python3
 """Where the program's time at rest goes, thread by thread, beside the floor:
 the program (its built-in synthesizer on JACK, sound ready and silent) and
-a bare JACK client writing silence (bench/jack_silence.cpp) on the same
-server (dummy driver, 128 frames, realtime), measured over the same 20 s,
+a bare JACK client writing silence (tests/tools/jack_audio_client.cpp,
+--silence) on the same server (dummy driver, 128 frames, realtime),
+measured over the same 20 s,
 three rounds. CPU time from each thread's schedstat (nanoseconds), wake-ups
 from its voluntary context switches.
 
@@ -24,8 +25,8 @@ def main():
     session.start()
     try:
         app = harness.App(session, None)
-        bare = harness.Process("silence", [os.path.join(build, "jack_silence"), "silence"],
-                           session.env)
+        bare = harness.Process("silence", [os.path.join(build, "jack_audio_client"), "silence",
+                                           "--silence"], session.env)
         session.processes.append(bare)
         harness.wait_for("the bare client", lambda: "ready" in bare.snapshot())
         time.sleep(4)  # the start-up's own work is over

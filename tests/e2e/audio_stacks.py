@@ -205,7 +205,7 @@ def main():
     build = os.path.abspath(sys.argv[1])
     wanted = sys.argv[2:] or ["jack", "pulseaudio", "pipewire", "none"]
     return harness.run_cases([(stack, lambda stack=stack: run_stack(build, stack))
-                          for stack in wanted])
+                              for stack in wanted])
 
 
 if __name__ == "__main__":

@@ -13,7 +13,7 @@ class Recorder(Process):
     JACK ports (with `raw` a file, it also writes what it hears there)."""
 
     def __init__(self, build, client, env, sources=(), raw=None):
-        tool = "jack_audio_recorder" if sources else "jack_midi_recorder"
+        tool = "jack_audio_client" if sources else "jack_midi_recorder"
         options = ["--raw", raw] if raw else []
         super().__init__(client, [os.path.join(build, tool), client, *options, *sources], env)
         wait_for(f"the {client} recorder to be ready", lambda: "ready" in self.snapshot()
