@@ -87,9 +87,7 @@ private slots:
     // in silence, and play the next note.
     void aNoteHeldAsTheServerWentIsSilentOnItsReturn_data()
     {
-        QTest::addColumn<bool>("killed");
-        QTest::newRow("stopped") << false;
-        QTest::newRow("killed") << true;
+        addServerEndRows();
     }
 
     void aNoteHeldAsTheServerWentIsSilentOnItsReturn()
