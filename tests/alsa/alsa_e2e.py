@@ -1,8 +1,9 @@
 #!/usr/bin/env python3
 """The whole program against a USB-like MIDI device on a real ALSA
 sequencer: run inside ../shared/tools/alsa-guest with snd-virmidi loaded.
-Starts Xvfb, the program with "VirMIDI 0-0" chosen, presses a key through
-XTest and reads the bytes the device receives at /dev/snd/midiC0D0.
+Starts a session bus, Xvfb, the program with "VirMIDI 0-0" chosen, presses
+a key through XTest and reads the bytes the device receives at
+/dev/snd/midiC0D0.
 
     alsa-guest python3 alsa_e2e.py BUILD_DIR
 """
@@ -14,7 +15,7 @@ import tempfile
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
-from harness import Failure, Process, RawDevice, wait_for  # noqa: E402
+from harness import Failure, Process, RawDevice, start_session_bus, wait_for  # noqa: E402
 
 
 def main():
@@ -24,6 +25,7 @@ def main():
     try:
         env = dict(os.environ, XDG_RUNTIME_DIR=tmp, XDG_CONFIG_HOME=tmp,
                    QT_QPA_PLATFORM="xcb", QT_LOGGING_RULES="tessaline.window.info=true")
+        start_session_bus(env, processes)
         read_fd, write_fd = os.pipe()
         xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(write_fd), "-screen", "0",
                                  "1024x768x24", "-nolisten", "tcp"], pass_fds=[write_fd],

@@ -19,7 +19,7 @@ import sys
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
-from harness import App, Failure, Recorder, Session, step, wait_for  # noqa: E402
+from harness import App, Failure, Recorder, Session, step, stop_all, wait_for  # noqa: E402
 
 
 def notes_off():
@@ -269,7 +269,15 @@ def main():
         failures += 1
         print(f"FAIL setting up: {failure}", flush=True)
     finally:
-        session.stop()
+        try:
+            session.stop()
+        except Failure as failure:
+            failures += 1
+            print(f"FAIL stopping the session: {failure}", flush=True)
+    left = stop_all()
+    if left:
+        failures += 1
+        print(f"FAIL nothing left running after the scenarios: {left}", flush=True)
     print(f"{passed} passed, {failures} failed ({time.monotonic() - started:.0f} s)")
     return 1 if failures or not passed else 0
 

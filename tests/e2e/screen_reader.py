@@ -37,13 +37,10 @@ KEY_NAMES = [f"{p} {n}" for n in (3, 4) for p in
               "La", "La dièse", "Si")][:20]
 
 
-def start_bus(session):
-    bus = Process("dbus", ["dbus-daemon", "--session", "--nofork", "--print-address=1"],
-                  session.env)
-    session.processes.append(bus)
-    address = wait_for("the session bus", lambda: [l for l in bus.snapshot() if "=" in l])[0]
-    session.env["DBUS_SESSION_BUS_ADDRESS"] = address
-    os.environ["DBUS_SESSION_BUS_ADDRESS"] = address
+def start_atspi(session):
+    """The AT-SPI bus launcher on the session's bus, which this driver's
+    pyatspi reads too."""
+    os.environ["DBUS_SESSION_BUS_ADDRESS"] = session.env["DBUS_SESSION_BUS_ADDRESS"]
     launcher = Process("at-spi", ["/usr/libexec/at-spi-bus-launcher", "--launch-immediately"],
                        session.env)
     session.processes.append(launcher)
@@ -224,7 +221,7 @@ def main():
     passed = failed = 0
     try:
         session.start()
-        start_bus(session)
+        start_atspi(session)
         begun = time.monotonic()
         run(session, "--tree" in sys.argv[2:])
         passed += 1
@@ -234,7 +231,11 @@ def main():
         failed += 1
         print(f"FAIL {failure}")
     finally:
-        session.stop()
+        try:
+            session.stop()
+        except Failure as failure:
+            failed += 1
+            print(f"FAIL stopping the session: {failure}")
     print(f"{passed} passed, {failed} failed")
     return 1 if failed else 0
 

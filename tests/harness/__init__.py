@@ -7,8 +7,9 @@ bench/); each imports this package:
     sys.path.insert(0, "<checkout>/tests")
     import harness
 
-    processes   Failure, wait_for, Process, Started, stop_process
-    session     Session: Xvfb, openbox, a layout, JACK and two recorders
+    processes   Failure, wait_for, Process, Started, stop_process, stop_all
+    session     Session: a session bus, Xvfb, openbox, a layout, JACK and two
+                recorders; start_session_bus, stop_all_of for other desktops
     app         App: the program on that desktop; step: a player's action
     recorders   Recorder (JACK MIDI or audio), RawDevice (a raw MIDI port)
     audio       PulseAudio and PipeWire servers, held notes recorded
@@ -19,10 +20,10 @@ bench/); each imports this package:
 from . import audio, sound
 from .app import CONTENT_HEIGHT, App, geometry, settle, step
 from .cases import run_cases
-from .processes import Failure, Process, Started, stop_process, wait_for
+from .processes import Failure, Process, Started, stop_all, stop_process, wait_for
 from .recorders import RawDevice, Recorder
-from .session import JACK_SERVER, Session
+from .session import JACK_SERVER, Session, start_session_bus, stop_all_of
 
 __all__ = ["audio", "sound", "CONTENT_HEIGHT", "App", "geometry", "settle", "step", "run_cases",
-           "Failure", "Process", "Started", "stop_process", "wait_for", "RawDevice",
-           "Recorder", "JACK_SERVER", "Session"]
+           "Failure", "Process", "Started", "stop_all", "stop_process", "wait_for", "RawDevice",
+           "Recorder", "JACK_SERVER", "Session", "start_session_bus", "stop_all_of"]

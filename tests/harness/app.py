@@ -66,6 +66,21 @@ class App:
         env = dict(session.env, XDG_CONFIG_HOME=config)
         begun = time.monotonic()
         self.process = Process("tessaline", [os.path.join(session.build, "tessaline")], env)
+        try:
+            self._wait_shown(first)
+        except BaseException as failure:
+            # Nobody else holds the program yet: stopped here, with all it
+            # started, and whatever it left named.
+            try:
+                self.process.stop(bound=session.exit_bound)
+            except Failure as left:
+                raise Failure(f"{failure}\n  {left}") from None
+            raise
+        self.started_in = time.monotonic() - begun
+        settle()
+        self.refresh()
+
+    def _wait_shown(self, first):
         if first == "box":
             self.box = wait_for("the start-up error box", lambda: self.active_box(200),
                                 timeout=20, interval=0.01)
@@ -76,9 +91,6 @@ class App:
             self.window = wait_for("the main window to be shown and active", self._active_main,
                                    timeout=20, interval=0.01)
             self.wait_keys_play(0)
-        self.started_in = time.monotonic() - begun
-        settle()
-        self.refresh()
 
     def keys_play_count(self):
         return sum("les touches jouent" in line for line in self.process.snapshot())
@@ -148,7 +160,11 @@ class App:
         window) and fails if it did not end cleanly, sanitizer reports
         included."""
         begun = time.monotonic()
-        self.process.stop(bound=self.session.exit_bound)
+        try:
+            self.process.stop(bound=self.session.exit_bound)
+        except Failure as left:
+            raise Failure(f"tessaline, {time.monotonic() - begun:.1f} s after SIGTERM: {left}: "
+                          + "\n".join(self.process.snapshot()[-30:])) from None
         code = self.process.proc.returncode
         if code != 0:
             raise Failure(f"tessaline exited with code {code}, "

@@ -49,11 +49,7 @@ def start_pulseaudio(session, meanwhile=None):
 PIPEWIRE = ("pipewire", "wireplumber", "pipewire-pulse")
 
 def start_pipewire(session):
-    bus = Process("dbus", ["dbus-daemon", "--session", "--nofork", "--print-address=1"],
-                  session.env)
-    session.processes.append(bus)
-    session.env["DBUS_SESSION_BUS_ADDRESS"] = wait_for(
-        "the session bus", lambda: [l for l in bus.snapshot() if "=" in l])[0]
+    """PipeWire, WirePlumber and pipewire-pulse on the session's bus."""
     start_pipewire_servers(session, PIPEWIRE)
 
 def start_pipewire_servers(session, names, meanwhile=None):

@@ -1,7 +1,7 @@
-"""A desktop session as the tests start it: an X server (Xvfb), a window
-manager (openbox), a French keyboard layout, a JACK server (dummy driver)
-and two JACK MIDI recorders, each with a private XDG_RUNTIME_DIR, every
-process stopped with the session."""
+"""A desktop session as the tests start it: a session bus, an X server
+(Xvfb), a window manager (openbox), a French keyboard layout, a JACK server
+(dummy driver) and two JACK MIDI recorders, with a private XDG_RUNTIME_DIR,
+every process stopped with the session."""
 
 import os
 import shutil
@@ -15,6 +15,40 @@ from .processes import Failure, Process, Started, child_setup, wait_for
 from .recorders import Recorder
 
 JACK_SERVER = "tessaline-e2e"
+
+
+def start_session_bus(env, processes):
+    """A session bus of the session's own, on a socket in its runtime folder
+    (env's XDG_RUNTIME_DIR), as a desktop has one: with none, the first D-Bus
+    use of the program or a library (Qt's accessibility bridge) would make
+    libdbus launch one itself, forking from a threaded process, and that
+    bus would outlive the session. Sets DBUS_SESSION_BUS_ADDRESS in env."""
+    path = os.path.join(env["XDG_RUNTIME_DIR"], "bus")
+    bus = Process("dbus", ["dbus-daemon", "--session", "--nofork", "--nopidfile",
+                           f"--address=unix:path={path}", "--print-address=1"], env)
+    processes.append(bus)
+    env["DBUS_SESSION_BUS_ADDRESS"] = wait_for(
+        "the session bus", lambda: [line for line in bus.snapshot() if "=" in line]
+        or (not bus.running() and _gone(bus)))[0]
+    return bus
+
+
+def _gone(process):
+    raise Failure(f"{process.name} exited: {process.snapshot()[-10:]}")
+
+
+def stop_all_of(processes):
+    """Stops each process, newest first, every one even when some fail;
+    then fails with what each failure said."""
+    failures = []
+    for process in reversed(processes):
+        try:
+            process.stop()
+        except Failure as failure:
+            failures.append(f"{process.name}: {failure}")
+    processes.clear()
+    if failures:
+        raise Failure("; ".join(failures))
 
 
 class Session:
@@ -33,6 +67,7 @@ class Session:
         self.tmp = tempfile.mkdtemp(prefix="tessaline-e2e-")
         self.env = dict(os.environ)
         self.env.pop("WAYLAND_DISPLAY", None)
+        self.env.pop("DBUS_SESSION_BUS_ADDRESS", None)
         self.env.update({"JACK_DEFAULT_SERVER": JACK_SERVER, "JACK_NO_START_SERVER": "1",
                          # What the program opened, and each key it took
                          # with the messages it sent: a message that never
@@ -44,6 +79,7 @@ class Session:
                          "XDG_CONFIG_HOME": os.path.join(self.tmp, "none")})
 
     def start(self):
+        start_session_bus(self.env, self.processes)
         read_fd, write_fd = os.pipe()
         xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(write_fd), "-screen", "0",
                                  "1280x800x24", "-nolisten", "tcp"], pass_fds=[write_fd],
@@ -101,9 +137,10 @@ class Session:
         self.processes.remove(process)
 
     def stop(self):
-        for process in reversed(self.processes):
-            process.stop()
-        shutil.rmtree(self.tmp, ignore_errors=True)
+        try:
+            stop_all_of(self.processes)
+        finally:
+            shutil.rmtree(self.tmp, ignore_errors=True)
 
     def run(self, argv):
         try:
