@@ -54,7 +54,10 @@ class Desktop:
         build = self.build
         start_session_bus(env, self.processes)
         if compositor == "mutter":
-            # mutter starts XWayland itself.
+            # mutter starts XWayland itself, in /tmp/.X11-unix, which it
+            # wants writable by all as a desktop has it (it would make it
+            # 1755 under umask 022, then refuse it).
+            x11_unix()
             argv = ["mutter", "--wayland", "--headless",
                     "--virtual-monitor", "1280x800", "--wayland-display=wayland-tessaline"]
         else:
@@ -63,7 +66,9 @@ class Desktop:
         self.compositor = Process(compositor, argv, env)
         self.processes.append(self.compositor)
         wait_for(f"{compositor}'s socket",
-                 lambda: os.path.exists(os.path.join(self.tmp, "wayland-tessaline")), timeout=20)
+                 lambda: os.path.exists(os.path.join(self.tmp, "wayland-tessaline"))
+                 or (not self.compositor.running()
+                     and _exited(compositor, self.compositor.snapshot())), timeout=20)
         env["WAYLAND_DISPLAY"] = "wayland-tessaline"
         if compositor == "mutter":
             line = wait_for("mutter's X server", lambda: [
@@ -106,6 +111,24 @@ class Desktop:
             stop_all_of(self.processes)
         finally:
             shutil.rmtree(self.tmp, ignore_errors=True)
+
+
+def x11_unix():
+    """/tmp/.X11-unix as a desktop has it (systemd's tmpfiles make it so):
+    made if missing, and it must be writable by all, with the sticky bit."""
+    path = "/tmp/.X11-unix"
+    try:
+        os.mkdir(path)
+        os.chmod(path, 0o1777)
+    except FileExistsError:
+        pass
+    mode = os.stat(path).st_mode & 0o7777
+    if mode != 0o1777:
+        raise Failure(f"{path} has mode {mode:o}, not 1777: XWayland cannot start there")
+
+
+def _exited(name, output):
+    raise Failure(f"{name} exited: {output[-10:]}")
 
 
 def with_xwayland(build):
