@@ -20,8 +20,9 @@ target_link_libraries(stall_probe PRIVATE Threads::Threads)
 add_library(tessaline_jack_support STATIC support/jack_server.cpp)
 target_link_libraries(tessaline_jack_support PUBLIC tessaline_test_support tessaline_ports PkgConfig::JACK)
 
-# What the window system really reports for each key the suites strike.
-target_sources(tessaline_test_support INTERFACE ${tests}/linux/native_keys_linux.cpp)
+# What the window system really reports for each key the suites strike,
+# compiled once for every suite.
+tessaline_native_keys(${tests}/linux/native_keys_linux.cpp)
 
 include(${tests}/portable_tests.cmake)
 

@@ -4,9 +4,9 @@
 # System DPI awareness: Wine lacks the per-monitor calls, and Qt would say
 # so for every window.
 set(TESSALINE_TEST_PLATFORM "QT_QPA_PLATFORM=windows:dpiawareness=1")
-# What Windows really reports for each key the suites strike.
-target_sources(tessaline_test_support INTERFACE
-               ${CMAKE_CURRENT_SOURCE_DIR}/windows/native_keys_windows.cpp)
+# What Windows really reports for each key the suites strike, compiled once
+# for every suite.
+tessaline_native_keys(${CMAKE_CURRENT_SOURCE_DIR}/windows/native_keys_windows.cpp)
 include(${CMAKE_CURRENT_SOURCE_DIR}/portable_tests.cmake)
 
 # What only Windows has: winmm's devices over stand-ins for the system, the
