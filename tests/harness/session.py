@@ -7,6 +7,7 @@ import os
 import shutil
 import signal
 import subprocess
+import sys
 import tempfile
 import time
 
@@ -14,7 +15,9 @@ from .app import App
 from .processes import Failure, Process, Started, child_setup, wait_for
 from .recorders import Recorder
 
-JACK_SERVER = "tessaline-e2e"
+# The JACK server's name: the suite's own (tessaline-e2e, tessaline-lifecycle
+# ...), so that suites running side by side never meet.
+JACK_SERVER = "tessaline-" + os.path.splitext(os.path.basename(sys.argv[0]))[0].replace("_", "-")
 
 
 def start_session_bus(env, processes):

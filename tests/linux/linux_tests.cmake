@@ -46,7 +46,10 @@ foreach(mode unit e2e devices)
   add_test(NAME alsa_${mode} COMMAND ${tests}/alsa/run_in_guest.sh
            ${TESSALINE_ALSA_GUEST} ${Python3_EXECUTABLE} ${PROJECT_SOURCE_DIR} ${CMAKE_BINARY_DIR}
            ${mode})
-  set_tests_properties(alsa_${mode} PROPERTIES LABELS alsa TIMEOUT 400)
+  # One guest at a time, started first: it takes one core of its own for
+  # minutes, and shares no server with the host's suites beside it.
+  set_tests_properties(alsa_${mode} PROPERTIES LABELS alsa TIMEOUT 400 RESOURCE_LOCK guest
+                       COST 1000)
 endforeach()
 
 # Each option's answer, with no display: none of them may open a window.
@@ -61,15 +64,18 @@ add_test(NAME package COMMAND Python3::Interpreter
          ${tests}/package/check_package.py ${TESSALINE_PACKAGE_DIR})
 set_tests_properties(package PROPERTIES LABELS package TIMEOUT 120)
 
+# The end-to-end suites each start their own servers under names of their
+# own (JACK's is the suite's); they still run one at a time ("desktop"),
+# their timing being a player's, beside a unit suite or the guest at most.
 # The whole program under a real X server, layout and JACK peers.
 add_test(NAME e2e COMMAND Python3::Interpreter ${tests}/e2e/e2e.py
          ${CMAKE_BINARY_DIR})
-set_tests_properties(e2e PROPERTIES LABELS e2e TIMEOUT 300)
+set_tests_properties(e2e PROPERTIES LABELS e2e TIMEOUT 300 RESOURCE_LOCK desktop COST 90)
 
 # Wayland desktops: XWayland under GNOME's compositor, and Wayland alone.
 add_test(NAME wayland COMMAND Python3::Interpreter ${tests}/e2e/wayland.py
          ${CMAKE_BINARY_DIR})
-set_tests_properties(wayland PROPERTIES LABELS e2e TIMEOUT 180)
+set_tests_properties(wayland PROPERTIES LABELS e2e TIMEOUT 180 RESOURCE_LOCK desktop COST 30)
 
 # Letters, drawn keys and a screen reader, through AT-SPI. Debian's own
 # Python: python3-pyatspi lives there.
@@ -77,16 +83,19 @@ add_test(NAME screen_reader COMMAND /usr/bin/python3
          ${tests}/e2e/screen_reader.py ${CMAKE_BINARY_DIR})
 # Run on the normal build only: under the sanitizers the AT-SPI bridge's
 # replies have come too late for the test's bounds.
-set_tests_properties(screen_reader PROPERTIES LABELS "e2e;atspi" TIMEOUT 120)
+set_tests_properties(screen_reader PROPERTIES LABELS "e2e;atspi" TIMEOUT 120
+                     RESOURCE_LOCK desktop COST 30)
 
 # The built-in synthesizer on each audio stack: JACK, PulseAudio, PipeWire
 # (with its PulseAudio emulation running too), and none at all.
 add_test(NAME audio_stacks COMMAND Python3::Interpreter
          ${tests}/e2e/audio_stacks.py ${CMAKE_BINARY_DIR})
-set_tests_properties(audio_stacks PROPERTIES LABELS e2e TIMEOUT 300)
+set_tests_properties(audio_stacks PROPERTIES LABELS e2e TIMEOUT 300 RESOURCE_LOCK desktop
+                     COST 100)
 
 # Sound servers stopped, killed and started again under the running
 # program, with keys struck all the while.
 add_test(NAME lifecycle COMMAND Python3::Interpreter ${tests}/e2e/lifecycle.py
          ${CMAKE_BINARY_DIR})
-set_tests_properties(lifecycle PROPERTIES LABELS e2e TIMEOUT 900)
+set_tests_properties(lifecycle PROPERTIES LABELS e2e TIMEOUT 900 RESOURCE_LOCK desktop
+                     COST 150)

@@ -29,4 +29,12 @@ set(TESSALINE_ALSA_GUEST ${PROJECT_SOURCE_DIR}/../shared/tools/alsa-guest/alsa-g
     "The tool that runs a command where a real ALSA sequencer exists")
 add_test(NAME wine_alsa COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/windows/run_in_guest.sh
          ${TESSALINE_ALSA_GUEST} ${PROJECT_SOURCE_DIR} ${CMAKE_BINARY_DIR})
-set_tests_properties(wine_alsa PROPERTIES LABELS "alsa;e2e" TIMEOUT 1600)
+set_tests_properties(wine_alsa PROPERTIES LABELS "alsa;e2e" TIMEOUT 1600 RESOURCE_LOCK guest
+                     COST 1000)
+
+# The suites under the session's Wine draw on its one X display and share
+# its Wine server: one at a time. The guest, with a display and a Wine of
+# its own, runs beside them.
+get_property(wine_tests DIRECTORY PROPERTY TESTS)
+list(REMOVE_ITEM wine_tests wine_alsa)
+set_tests_properties(${wine_tests} PROPERTIES RESOURCE_LOCK wine-desktop)
