@@ -1,7 +1,7 @@
 // The built-in synthesizer as the default device, heard through a real JACK
 // server (dummy driver) by the project's audio recorder, and heard again
 // after the server went and came back.
-#include "midi_out/linux/jack_client.h"
+#include "jack/jack_client.h"
 #include "midi_out/midi_output.h"
 #include "midi_out/midi_output_error.h"
 #include "midi_out/system_output.h"

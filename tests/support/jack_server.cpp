@@ -1,6 +1,6 @@
 #include "support/jack_server.h"
 
-#include "midi_out/linux/jack_client.h"
+#include "jack/jack_client.h"
 #include "midi_out/midi_output.h"
 
 #include <QCoreApplication>
