@@ -81,8 +81,8 @@ set_tests_properties(wayland PROPERTIES LABELS e2e TIMEOUT 180 RESOURCE_LOCK des
 # Python: python3-pyatspi lives there.
 add_test(NAME screen_reader COMMAND /usr/bin/python3
          ${tests}/e2e/screen_reader.py ${CMAKE_BINARY_DIR})
-# Run on the normal build only: under the sanitizers the AT-SPI bridge's
-# replies have come too late for the test's bounds.
+# Under the sanitizers too, since the sessions run their own bus from the
+# start (the AT-SPI bridge's replies had come too late before).
 set_tests_properties(screen_reader PROPERTIES LABELS "e2e;atspi" TIMEOUT 120
                      RESOURCE_LOCK desktop COST 30)
 
