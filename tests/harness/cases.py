@@ -2,7 +2,7 @@
 
 import time
 
-from .processes import Failure, stop_all
+from .processes import Failure
 
 
 def run_cases(cases):
@@ -20,9 +20,5 @@ def run_cases(cases):
         except Failure as failure:
             failed += 1
             print(f"FAIL {name}: {failure}", flush=True)
-    left = stop_all()
-    if left:
-        failed += 1
-        print(f"FAIL nothing left running after the cases: {left}", flush=True)
     print(f"{passed} passed, {failed} failed")
     return 1 if failed else 0

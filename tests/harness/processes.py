@@ -5,6 +5,7 @@ dies; stopping one stops its whole group. Every wait is bounded; a wait that
 runs out fails with what it waited for.
 """
 
+import atexit
 import ctypes
 import os
 import signal
@@ -165,6 +166,16 @@ def stop_all():
         except Failure as failure:
             left.append(str(failure))
     return left
+
+
+@atexit.register
+def _nothing_left():
+    # The driver's last word: whatever it started and did not stop is
+    # stopped now, and the run fails naming it.
+    left = stop_all()
+    if left:
+        print(f"FAIL left running when the driver ended, stopped now: {left}", flush=True)
+        os._exit(1)
 
 
 class Process:
