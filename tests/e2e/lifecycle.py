@@ -104,7 +104,7 @@ def run_jack(build, device):
         session.start()
         # The receiver chosen as a player's Options store it: its number and
         # its name.
-        app = (e2e.App(session, " 1", name="receiver:in") if device == "midi"
+        app = (e2e.App(session, " 1", name="JACK : receiver:in") if device == "midi"
                else e2e.App(session, None))
         try:
             rounds = []

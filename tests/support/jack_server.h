@@ -71,8 +71,9 @@ private:
 
 class MidiOutput;
 
-// The number of the device called `name` in the output's list, or -1.
-int deviceNamed(MidiOutput& output, const std::string& name);
+// The number of the device of JACK port `port` ("recorder:in") in the
+// output's list, which names it "JACK : recorder:in"; -1 when not listed.
+int deviceNamed(MidiOutput& output, const std::string& port);
 
 // Starts a child that dies with the test.
 void startChild(QProcess& process, const QString& program, const QStringList& arguments);
