@@ -75,5 +75,10 @@ class MidiOutput;
 // output's list, which names it "JACK : recorder:in"; -1 when not listed.
 int deviceNamed(MidiOutput& output, const std::string& port);
 
+// The rows of a data-driven test whose server goes under its clients, in
+// both ways a player meets: "stopped" (SIGTERM) and "killed" (SIGKILL), in
+// the column "killed" (JackServer::stop's argument).
+void addServerEndRows();
+
 // Starts a child that dies with the test.
 void startChild(QProcess& process, const QString& program, const QStringList& arguments);

@@ -66,7 +66,7 @@ std::vector<AlsaBackend::Listed> AlsaBackend::listed()
     return ports;
 }
 
-std::vector<std::string> AlsaBackend::portNames()
+std::vector<std::string> AlsaBackend::portNames() noexcept
 {
     std::vector<std::string> names;
     for (Listed& port : listed())

@@ -130,7 +130,7 @@ WinMmBackend::~WinMmBackend()
     close();
 }
 
-std::vector<std::string> WinMmBackend::portNames()
+std::vector<std::string> WinMmBackend::portNames() noexcept
 {
     if (m_kind == Kind::Mapper) {
         const std::string name = deviceName(MIDI_MAPPER);
