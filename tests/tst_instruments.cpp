@@ -195,8 +195,8 @@ private slots:
     }
 
     // Every device connected afresh hears each chosen channel's Program
-    // Change, in channel order, before the message that opened it; a
-    // device still connected hears it once.
+    // Change, in channel order, before the message that opened it, or that
+    // found it connected afresh; a device still connected hears it once.
     void newConnectionsHearTheChoices()
     {
         Fixture f;
@@ -219,6 +219,11 @@ private slots:
 
         f.clear();
         f.output.ports().broken = true;  // the port vanished and came back
+        f.playNote();
+        QCOMPARE(f.sent(), QStringList({"C0 28", "C2 18"}) + kNote);
+
+        f.clear();
+        f.output.ports().reconnectsAtSend = 1;  // the same, found only by the send
         f.playNote();
         QCOMPARE(f.sent(), QStringList({"C0 28", "C2 18"}) + kNote);
     }

@@ -30,6 +30,18 @@ void send(MidiOutput& out, int status, int data1, int data2)
     out.Command(MidiOutput::kSend);
 }
 
+// Ports of ALSA's and JACK's kind in memory, beside the default device.
+RecordingOutput::Families twoFamilies(const QStringList& alsa, const QStringList& jack)
+{
+    const auto names = [](const QStringList& list) {
+        std::vector<std::string> out;
+        for (const QString& name : list)
+            out.push_back(name.toStdString());
+        return out;
+    };
+    return {{"ALSA", names(alsa)}, {"JACK", names(jack)}};
+}
+
 }  // namespace
 
 class TestMidiOutput : public QObject {
@@ -161,24 +173,96 @@ private slots:
         QVERIFY_THROWS_EXCEPTION(MidiOutputError, out.DeviceName());
     }
 
-    void namesSayTheFamilyWhenTwoAreListed()
+    // Where the platform has two families, every port's name says its
+    // family whatever the other lists: a stored name must not change as
+    // the other family's list empties or fills.
+    void familySaidWhateverIsListed_data()
     {
-        RecordingPort::Log log;
-        std::vector<std::unique_ptr<PortBackend>> ports;
-        ports.push_back(std::make_unique<RecordingPort>(log, std::vector<std::string>{"a:1"}, "ALSA"));
-        ports.push_back(std::make_unique<RecordingPort>(log, std::vector<std::string>{"b:in"}, "JACK"));
-        auto* jack = static_cast<RecordingPort*>(ports.back().get());
-        MidiOutput out(std::make_unique<RecordingPort>(log, std::vector<std::string>{"Synth"}),
-                       std::move(ports));
-        QCOMPARE(out.DeviceCount(), 2);
-        out.DeviceIndex(1);
-        QCOMPARE(QString::fromStdString(out.DeviceName()), QString("JACK : b:in"));
-        out.DeviceIndex(-1);
-        QCOMPARE(QString::fromStdString(out.DeviceName()), QString("Synth"));
-        jack->names.clear();
-        QCOMPARE(out.DeviceCount(), 1);
-        out.DeviceIndex(0);
-        QCOMPARE(QString::fromStdString(out.DeviceName()), QString("a:1"));
+        QTest::addColumn<QStringList>("alsa");
+        QTest::addColumn<QStringList>("jack");
+        QTest::addColumn<QStringList>("entries");
+        QTest::newRow("both list ports") << QStringList{"a:1"} << QStringList{"b:in"}
+                                         << QStringList{"Default", "ALSA : a:1", "JACK : b:in"};
+        QTest::newRow("JACK lists none") << QStringList{"a:1"} << QStringList{}
+                                         << QStringList{"Default", "ALSA : a:1"};
+        QTest::newRow("ALSA lists none") << QStringList{} << QStringList{"b:in"}
+                                         << QStringList{"Default", "JACK : b:in"};
+    }
+    void familySaidWhateverIsListed()
+    {
+        QFETCH(QStringList, alsa);
+        QFETCH(QStringList, jack);
+        QFETCH(QStringList, entries);
+        RecordingOutput out(twoFamilies(alsa, jack));
+        QStringList names;
+        const int count = out.DeviceCount();
+        for (int device = -1; device < count; ++device) {
+            out.DeviceIndex(device);
+            names << QString::fromStdString(out.DeviceName());
+        }
+        QCOMPARE(names, entries);
+    }
+
+    // The entry a stored name names now: its own; one stored before every
+    // name said its family; never a guess between two.
+    void entryNamed_data()
+    {
+        QTest::addColumn<QStringList>("alsa");
+        QTest::addColumn<QStringList>("jack");
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<int>("entry");  // -1: none
+        const QStringList a = {"a:1", "x:1"}, b = {"b:in"};
+        QTest::newRow("its own name") << a << b << "JACK : b:in" << 3;
+        QTest::newRow("the default device") << a << b << "Default" << 0;
+        QTest::newRow("stored without its family") << a << b << "b:in" << 3;
+        QTest::newRow("without its family, the other family gone") << a << QStringList{} << "x:1" << 2;
+        QTest::newRow("without its family, in both: no guess")
+            << a << QStringList{"x:1"} << "x:1" << -1;
+        QTest::newRow("its family said, in both") << a << QStringList{"x:1"} << "JACK : x:1" << 3;
+        QTest::newRow("another family's port of that name") << a << b << "JACK : a:1" << -1;
+        QTest::newRow("no device of that name") << a << b << "JACK : gone:in" << -1;
+        QTest::newRow("an empty name") << a << b << "" << -1;
+    }
+    void entryNamed()
+    {
+        QFETCH(QStringList, alsa);
+        QFETCH(QStringList, jack);
+        QFETCH(QString, stored);
+        QFETCH(int, entry);
+        RecordingOutput out(twoFamilies(alsa, jack));
+        QCOMPARE(out.entryNamed(stored.toStdString()).value_or(-1), entry);
+    }
+
+    // A send that finds its port connected afresh (the receiver restarted
+    // under the same name) has the new connection greeted first, then sends
+    // its message; the message's members are as they were, so the greeting
+    // cannot take the message's place.
+    void reconnectionInsideASendIsGreetedFirst()
+    {
+        RecordingOutput out;
+        int greetings = 0;
+        out.setReconnectHandler([&] {
+            ++greetings;
+            send(out, 0xC0, 40, 0);
+        });
+        openDevice(out, 1);
+        send(out, 0x90, 60, 64);
+        const std::uint64_t connections = out.connectionsMade();
+        out.ports().reconnectsAtSend = 1;
+        send(out, 0x80, 60, 0);
+        QCOMPARE(greetings, 1);
+        QCOMPARE(out.connectionsMade(), connections + 1);
+        out.Command(MidiOutput::kSend);  // the same members again
+        QCOMPARE(out.portLog.sent, (std::vector<std::vector<std::uint8_t>>{
+                                       {0x90, 60, 64}, {0xC0, 40}, {0x80, 60, 0}, {0x80, 60, 0}}));
+        QCOMPARE(out.portLog.events, (Events{"open Port 1", "reconnect Port 1"}));
+
+        // A port that connects afresh again at once never settles: the
+        // message fails.
+        out.setReconnectHandler({});
+        out.ports().reconnectsAtSend = 2;
+        QVERIFY_THROWS_EXCEPTION(MidiOutputError, send(out, 0x90, 62, 1));
+        QCOMPARE(out.portLog.sent.size(), std::size_t(4));
     }
 };
 

@@ -6,6 +6,21 @@
 
 using Lists = QList<QStringList>;
 
+namespace {
+
+// The port the last key opened, as the ports' log has it.
+QString firstOpened(const OutputFixture& f)
+{
+    const auto& events = f.output.portLog.events;
+    const auto opened = std::find_if(events.begin(), events.end(), [](const std::string& e) {
+        return e.rfind("open ", 0) == 0;
+    });
+    return opened == events.end() ? QString("nothing opened")
+                                  : QString::fromStdString(opened->substr(5));
+}
+
+}  // namespace
+
 class TestOutputSequences : public QObject {
     Q_OBJECT
 private slots:
@@ -49,12 +64,54 @@ private slots:
             f.sequences.Envoyer_Message(0x90, 60, 64, 1536);
             f.sequences.Liberer_Sortie();
             f.output.settle();
-            const auto opened = std::find_if(f.output.portLog.events.begin(),
-                                             f.output.portLog.events.end(),
-                                             [](const std::string& e) { return e.rfind("open ", 0) == 0; });
-            got << (opened == f.output.portLog.events.end()
-                        ? QString("nothing opened")
-                        : QString::fromStdString(opened->substr(5)));
+            got << firstOpened(f);
+        }
+        QCOMPARE(got, played);
+    }
+
+    // Two families of ports, ALSA's then JACK's, as each lists at each key,
+    // and where the notes go: the chosen port plays wherever it stands,
+    // whatever the other family lists meanwhile.
+    void chosenPortFollowedAsTheOtherFamilyComesAndGoes_data()
+    {
+        QTest::addColumn<int>("index");
+        QTest::addColumn<QString>("chosenName");
+        QTest::addColumn<Lists>("alsa");  // at each key
+        QTest::addColumn<Lists>("jack");
+        QTest::addColumn<QStringList>("played");
+        QTest::newRow("a JACK port, ALSA's cable pulled")
+            << 3 << "JACK : synth:in" << Lists{{"usb:1", "usb:2"}, {}}
+            << Lists{{"synth:in"}, {"synth:in"}} << QStringList{"synth:in", "synth:in"};
+        QTest::newRow("an ALSA port, JACK stopped and a port ahead of it gone")
+            << 2 << "ALSA : usb:2" << Lists{{"usb:1", "usb:2"}, {"usb:2"}}
+            << Lists{{"synth:in"}, {}} << QStringList{"usb:2", "usb:2"};
+        QTest::newRow("stored without its family when ALSA listed none, ALSA's ports back")
+            << 1 << "synth:in" << Lists{{}, {"usb:1", "usb:2"}}
+            << Lists{{"synth:in"}, {"synth:in"}} << QStringList{"synth:in", "synth:in"};
+    }
+    void chosenPortFollowedAsTheOtherFamilyComesAndGoes()
+    {
+        QFETCH(int, index);
+        QFETCH(QString, chosenName);
+        QFETCH(Lists, alsa);
+        QFETCH(Lists, jack);
+        QFETCH(QStringList, played);
+        OutputFixture f(RecordingOutput::Families{{"ALSA", {}}, {"JACK", {}}});
+        f.module.Index_Sortie = static_cast<std::int16_t>(index);
+        f.module.chosenName = chosenName.toStdString();
+        QStringList got;
+        for (qsizetype key = 0; key < alsa.size(); ++key) {
+            for (auto [family, names] : {std::pair{0, alsa[key]}, std::pair{1, jack[key]}}) {
+                f.output.ports(family).names.clear();
+                for (const QString& name : names)
+                    f.output.ports(family).names.push_back(name.toStdString());
+            }
+            f.output.portLog.events.clear();
+            f.sequences.Preparer_Sortie();
+            f.sequences.Envoyer_Message(0x90, 60, 64, 1536);
+            f.sequences.Liberer_Sortie();
+            f.output.settle();
+            got << firstOpened(f);
         }
         QCOMPARE(got, played);
     }

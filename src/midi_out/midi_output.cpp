@@ -7,6 +7,7 @@
 
 namespace {
 
+constexpr const char* kFamilySeparator = " : ";
 
 bool isDataByte(int value) { return value >= 0 && value <= 0x7F; }
 
@@ -37,18 +38,10 @@ void MidiOutput::refreshDevices()
         return;
     m_listVersions = std::move(versions);
 
-    std::vector<std::pair<PortBackend*, std::vector<std::string>>> lists;
-    int families = 0;
-    for (auto& backend : m_ports) {
-        auto names = backend->portNames();
-        if (!names.empty())
-            ++families;
-        lists.emplace_back(backend.get(), std::move(names));
-    }
     std::vector<Device> devices;
-    for (auto& [backend, names] : lists) {
-        for (auto& name : names)
-            devices.push_back({backend, std::move(name)});
+    for (auto& backend : m_ports) {
+        for (auto& name : backend->portNames())
+            devices.push_back({backend.get(), std::move(name)});
     }
     const auto same = [](const Device& a, const Device& b) {
         return a.backend == b.backend && a.name == b.name;
@@ -56,8 +49,6 @@ void MidiOutput::refreshDevices()
     if (!std::equal(devices.begin(), devices.end(), m_devices.begin(), m_devices.end(), same))
         ++m_listChanges;
     m_devices = std::move(devices);
-    // Tag names only when two families could be confused.
-    m_tagged = families > 1;
     m_listed = true;
 }
 
@@ -88,12 +79,59 @@ MidiOutput::Device MidiOutput::deviceAt(int device)
     return m_devices[static_cast<std::size_t>(device)];
 }
 
+std::string MidiOutput::shownName(const Device& device) const
+{
+    // Said always, not only while both families list ports: a name that
+    // changed as another family's list emptied or filled would stop
+    // matching the stored choice, and the bare stored index would then name
+    // another device.
+    if (m_ports.size() > 1 && device.backend != m_defaultPort.get())
+        return device.backend->family() + kFamilySeparator + device.name;
+    return device.name;
+}
+
 std::string MidiOutput::DeviceName()
 {
-    const Device device = deviceAt(m_deviceIndex);
-    if (m_tagged && device.backend != m_defaultPort.get())
-        return device.backend->family() + " : " + device.name;
-    return device.name;
+    return shownName(deviceAt(m_deviceIndex));
+}
+
+std::optional<int> MidiOutput::entryNamed(const std::string& stored)
+{
+    refreshDevices();
+    std::vector<Device> entries;
+    if (const auto names = m_defaultPort->portNames(); !names.empty())
+        entries.push_back({m_defaultPort.get(), names.front()});
+    else
+        entries.push_back({});  // no default device to name
+    entries.insert(entries.end(), m_devices.begin(), m_devices.end());
+
+    for (std::size_t entry = 0; entry < entries.size(); ++entry)
+        if (entries[entry].backend && shownName(entries[entry]) == stored)
+            return static_cast<int>(entry);
+
+    // The family the stored name says, if it says one.
+    const PortBackend* family = nullptr;
+    std::string bare = stored;
+    for (const auto& backend : m_ports) {
+        const std::string tag = backend->family() + kFamilySeparator;
+        if (!backend->family().empty() && stored.rfind(tag, 0) == 0) {
+            family = backend.get();
+            bare = stored.substr(tag.size());
+            break;
+        }
+    }
+    std::optional<int> found;
+    for (std::size_t entry = 0; entry < entries.size(); ++entry) {
+        const Device& device = entries[entry];
+        if (!device.backend || (family && device.backend != family))
+            continue;
+        if (device.backend->isNamed(device.name, bare)) {
+            if (found)
+                return std::nullopt;  // two devices could be meant: no guess
+            found = static_cast<int>(entry);
+        }
+    }
+    return found;
 }
 
 void MidiOutput::Command(int command)
@@ -152,8 +190,42 @@ void MidiOutput::sendMessage()
     // Program change and channel pressure carry one data byte.
     const int kind = m_status & 0xF0;
     const std::size_t size = (kind == 0xC0 || kind == 0xD0) ? 2 : 3;
-    m_connected.backend->send(bytes.data(), size);
+    if (!m_connected.backend->send(bytes.data(), size)) {
+        // The backend had to connect afresh and sent nothing: the receiver
+        // hears first what a new connection must, then this message. A
+        // backend that has to connect afresh once more for the same message
+        // never settles: the message fails.
+        ++m_connectionsMade;
+        greetReconnected();
+        if (!m_held || !m_connected.backend || !m_connected.backend->send(bytes.data(), size))
+            throw MidiOutputError("Le périphérique MIDI « " + m_connected.name +
+                                  " » ne reste pas connecté.");
+    }
     ++m_messagesSent;
+}
+
+void MidiOutput::greetReconnected()
+{
+    if (!m_reconnectHandler || m_greeting)
+        return;
+    // The greeting's sends write the members too: afterwards they hold the
+    // message the caller wrote again, not the greeting's last.
+    const std::array<int, 4> message = {m_status, m_data1, m_data2, m_extraWord};
+    const auto restore = [&] {
+        m_greeting = false;
+        m_status = message[0];
+        m_data1 = message[1];
+        m_data2 = message[2];
+        m_extraWord = message[3];
+    };
+    m_greeting = true;
+    try {
+        m_reconnectHandler();
+    } catch (...) {
+        restore();
+        throw;
+    }
+    restore();
 }
 
 int MidiOutput::PortState()
@@ -165,6 +237,11 @@ void MidiOutput::Status(int value) { m_status = value; }
 void MidiOutput::Data1(int value) { m_data1 = value; }
 void MidiOutput::Data2(int value) { m_data2 = value; }
 void MidiOutput::ExtraWord(int value) { m_extraWord = value; }
+
+void MidiOutput::setReconnectHandler(std::function<void()> handler)
+{
+    m_reconnectHandler = std::move(handler);
+}
 
 void MidiOutput::setSettleRequest(std::function<void()> request)
 {

@@ -27,6 +27,11 @@
 // range rule needs the count anyway), so the list is read once per send. A
 // device gone since then still fails cleanly when it is opened.
 //
+// Where the platform has several families of ports (Linux: ALSA and JACK),
+// every port's name says its family ("ALSA : ...", "JACK : ..."), whatever
+// the other family lists at the time: the name stored with the player's
+// choice then names the same device whatever else is plugged in.
+//
 // A release is logical at once but physical only when the program is idle:
 // the connection is kept until settle() runs, and a Command(1) for the same,
 // still valid destination before then picks it up again. Callers release and
@@ -80,11 +85,28 @@ public:
     std::uint64_t listChanges() const { return m_listChanges; }
 
     // How many times a device has been connected afresh: the first opening,
-    // another device, or the same one after it was let go or lost. A device
-    // may have been changed or reset while it was not connected (another
-    // program used it, it restarted), so what a device must have heard is
-    // told again when this changes.
+    // another device, or the same one after it was let go or lost, or after
+    // a send found it restarted or plugged back. A device may have been
+    // changed or reset while it was not connected (another program used it,
+    // it restarted), so what a device must have heard is told again when
+    // this changes.
     std::uint64_t connectionsMade() const { return m_connectionsMade; }
+
+    // Runs when a send finds that its backend had to connect afresh (the
+    // receiver restarted under the same name, a device was plugged back),
+    // before that message goes: the owner tells the new connection what it
+    // must hear first, with sends of its own. The message's members are as
+    // they were afterwards. Not run again from within its own sends.
+    void setReconnectHandler(std::function<void()> handler);
+
+    // The entry of the device list (0: the default device, k: device k - 1)
+    // that `stored`, a name DeviceName gave at some time, names now, as the
+    // devices are listed afresh: the entry of that very name, else the one
+    // device that name designates in another form (without its family, as
+    // stored before every name said it; with a mark that tells devices of
+    // one name apart, shown or not now). Nothing when no device has it, or
+    // when several could be meant.
+    std::optional<int> entryNamed(const std::string& stored);
 
 private:
     struct Device {
@@ -94,8 +116,10 @@ private:
 
     void refreshDevices();
     Device deviceAt(int device);
+    std::string shownName(const Device& device) const;
     void open();
     void sendMessage();
+    void greetReconnected();
     void closePhysical() noexcept;
 
     std::unique_ptr<PortBackend> m_defaultPort;
@@ -104,7 +128,6 @@ private:
     std::vector<std::optional<std::uint64_t>> m_listVersions;  // the backends' then
     std::string m_defaultName;
     bool m_listed = false;
-    bool m_tagged = false;    // names say their family ("ALSA", "JACK")
     std::uint64_t m_listChanges = 0;
 
     int m_deviceIndex = -1;
@@ -120,4 +143,6 @@ private:
     Device m_connected;       // what is physically open, held or lingering
     bool m_settlePending = false;
     std::function<void()> m_settleRequest;
+    std::function<void()> m_reconnectHandler;
+    bool m_greeting = false;  // the reconnect handler is running
 };

@@ -1,8 +1,15 @@
 #include "midi_out/output_sequences.h"
 
-#include "midi_out/device_list.h"
+OutputSequences::OutputSequences(MidiOutput& output, Module1& module)
+    : MIDIOutput1(output), m_module(module)
+{
+    MIDIOutput1.setReconnectHandler([this] { greetNewConnection(); });
+}
 
-#include <algorithm>
+OutputSequences::~OutputSequences()
+{
+    MIDIOutput1.setReconnectHandler({});
+}
 
 void OutputSequences::Liberer_Sortie()
 {
@@ -33,15 +40,10 @@ void OutputSequences::followChosenName()
     if (m_module.chosenName.empty() || MIDIOutput1.listChanges() == m_followedList)
         return;
     try {
-        const std::vector<std::string> entries = device_list::names(MIDIOutput1);
+        const std::optional<int> found = MIDIOutput1.entryNamed(m_module.chosenName);
         m_followedList = MIDIOutput1.listChanges();
-        const int index = m_module.Index_Sortie;
-        if (index >= 0 && index < static_cast<int>(entries.size()) &&
-            entries[static_cast<std::size_t>(index)] == m_module.chosenName)
-            return;
-        const auto found = std::find(entries.begin(), entries.end(), m_module.chosenName);
-        if (found != entries.end())
-            m_module.Index_Sortie = static_cast<std::int16_t>(found - entries.begin());
+        if (found)
+            m_module.Index_Sortie = static_cast<std::int16_t>(*found);
     } catch (...) {
         // A list that cannot be read leaves the choice as it was: the
         // opening below reports what is wrong.

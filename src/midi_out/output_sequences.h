@@ -13,7 +13,13 @@ public:
     static constexpr int kExtraWordNoteOn = 1536;  // also Control Change, Program Change
     static constexpr int kExtraWordNoteOff = 0;
 
-    OutputSequences(MidiOutput& output, Module1& module) : MIDIOutput1(output), m_module(module) {}
+    // Greets the output's connections made afresh inside a send too, while
+    // this lives.
+    OutputSequences(MidiOutput& output, Module1& module);
+    ~OutputSequences();
+
+    OutputSequences(const OutputSequences&) = delete;
+    OutputSequences& operator=(const OutputSequences&) = delete;
 
     // Releases whatever the output holds; harmless when it holds nothing.
     void Liberer_Sortie();
@@ -34,8 +40,10 @@ public:
     // What a device must hear before anything else (the instruments the
     // player chose), sent with Envoyer_Message: it runs after each opening
     // that connected afresh (MidiOutput::connectionsMade), before the
-    // message the opening is for, and again after the next opening when it
-    // failed or greetAgain() was called. None by default.
+    // message the opening is for; inside a send that found the device
+    // connected afresh (a JACK receiver restarted, a device plugged back),
+    // before that message; and again after the next opening when it failed
+    // or greetAgain() was called. None by default.
     void setGreeting(std::function<void()> greeting);
 
     // The device in use missed part of its greeting (a send failed).

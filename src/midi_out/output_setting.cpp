@@ -1,10 +1,8 @@
 #include "midi_out/output_setting.h"
 
 #include "base/text_number.h"
-#include "midi_out/device_list.h"
+#include "midi_out/midi_output.h"
 #include "midi_out/settings_store.h"
-
-#include <algorithm>
 
 namespace output_setting {
 namespace {
@@ -40,30 +38,19 @@ std::optional<std::string> storedName(SettingsStore& settings)
     return name;
 }
 
-std::int16_t follow(SettingsStore& settings, std::int16_t index,
-                    const std::vector<std::string>& entries)
+std::int16_t followChosenDevice(SettingsStore& settings, std::int16_t index,
+                                MidiOutput& output) noexcept
 {
     const std::optional<std::string> name = storedName(settings);
     if (!name)
         return index;
-    if (index >= 0 && index < static_cast<int>(entries.size()) &&
-        entries[static_cast<std::size_t>(index)] == *name)
-        return index;
-    const auto found = std::find(entries.begin(), entries.end(), *name);
-    if (found == entries.end())
-        return index;
-    const auto moved = static_cast<std::int16_t>(found - entries.begin());
-    settings.setValue(kSection, kKey, text_number::withSignBlank(moved));
-    return moved;
-}
-
-std::int16_t followChosenDevice(SettingsStore& settings, std::int16_t index,
-                                MidiOutput& output) noexcept
-{
-    if (!storedName(settings))
-        return index;
     try {
-        return follow(settings, index, device_list::names(output));
+        const std::optional<int> found = output.entryNamed(*name);
+        if (!found || *found == index)
+            return index;
+        const auto moved = static_cast<std::int16_t>(*found);
+        settings.setValue(kSection, kKey, text_number::withSignBlank(moved));
+        return moved;
     } catch (...) {
         return index;
     }

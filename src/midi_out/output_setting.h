@@ -3,7 +3,6 @@
 #include <cstdint>
 #include <optional>
 #include <string>
-#include <vector>
 
 class MidiOutput;
 class SettingsStore;
@@ -26,15 +25,12 @@ void store(SettingsStore& store, std::int16_t index, const std::string& name);
 // The stored name, if a choice stored one.
 std::optional<std::string> storedName(SettingsStore& store);
 
-// Where the chosen device is now, among `entries` (the device list, entry
-// 0 first): `index` while the entry there still has the stored name, or
-// when the name is nowhere (then the index rules, as it always did);
-// otherwise the entry that has the name, and that index is written back.
-std::int16_t follow(SettingsStore& store, std::int16_t index,
-                    const std::vector<std::string>& entries);
-
-// follow() over the output's list as it is now. Lists the devices only when
-// a name is stored; any failure of the output leaves `index` as it is.
+// Where the chosen device is now: `index` while the stored name names the
+// entry there, or when it names no entry or could mean several (then the
+// index rules, as it always did); otherwise the entry it names
+// (MidiOutput::entryNamed), and that index is written back. Lists the
+// devices only when a name is stored; any failure of the output leaves
+// `index` as it is.
 std::int16_t followChosenDevice(SettingsStore& store, std::int16_t index,
                                 MidiOutput& output) noexcept;
 

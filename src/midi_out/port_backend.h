@@ -15,8 +15,9 @@ class PortBackend {
 public:
     virtual ~PortBackend() = default;
 
-    // Short tag shown before the names when several families list ports
-    // ("ALSA", "JACK"); empty for the default device's family.
+    // Short tag said before the names where the platform has several
+    // families of ports ("ALSA", "JACK"), whether or not each lists any
+    // now; empty for the default device's family.
     virtual std::string family() const = 0;
 
     // The destinations that exist now: a family that is not available on
@@ -37,6 +38,22 @@ public:
     // Open, and as far as the backend can tell still able to deliver.
     virtual bool isOpen() = 0;
 
-    // Hands one complete message over. Throws MidiOutputError when it cannot.
-    virtual void send(const unsigned char* bytes, std::size_t size) = 0;
+    // Hands one complete message over. Returns false, having sent nothing,
+    // when it first had to connect afresh to the destination (it restarted
+    // under the same name, or was unplugged and plugged back): a receiver
+    // that may have forgotten what it was told, which the caller tells it
+    // again before sending once more. Throws MidiOutputError when it cannot.
+    [[nodiscard]] virtual bool send(const unsigned char* bytes, std::size_t size) = 0;
+
+    // Whether `stored`, a name this family gave a destination at some time,
+    // names the one it lists now as `listed`. Where a family marks a name
+    // only while another destination shares it (ALSA's client and port
+    // numbers), a marked name is its own destination's even where no mark
+    // is shown now, and an unmarked one may be any destination of that name
+    // (the caller sees every such one and does not guess between them). By
+    // default, the same text.
+    virtual bool isNamed(const std::string& listed, const std::string& stored)
+    {
+        return listed == stored;
+    }
 };

@@ -186,7 +186,10 @@ def moved(session):
     finally:
         app.stop()
     stored = app.stored()
-    if 'Sortie_Dev=" 3"' not in stored or "VirMIDI 1-1" not in stored:
+    # Its family said though JACK lists nothing here: the name stays the
+    # same whatever the other family lists.
+    if ('Sortie_Dev=" 3"' not in stored
+            or "ALSA : Virtual Raw MIDI 1-1:VirMIDI 1-1" not in stored):
         raise Failure(f"the choice was stored as {stored!r}")
 
     subprocess.run(["rmmod", "snd_seq_dummy"], check=True, timeout=30)

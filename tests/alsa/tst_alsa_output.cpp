@@ -1,13 +1,16 @@
 // The ALSA sequencer path against a real sequencer (run in a guest with
 // one: ../shared/tools/alsa-guest, snd-virmidi loaded): the port list, the
-// bytes a USB-like device receives, a device unplugged with a note held and
-// plugged back, and libjack kept quiet on a machine without JACK.
+// bytes a USB-like device receives, two ports of one name told apart, a
+// device unplugged with a note held and plugged back, and libjack kept
+// quiet on a machine without JACK.
 #include "midi_out/linux/alsa_backend.h"
 #include "midi_out/midi_output.h"
 #include "midi_out/system_output.h"
 #include "support/recording_port.h"
 
 #include <QtTest>
+
+#include <alsa/asoundlib.h>
 
 #include <atomic>
 #include <fcntl.h>
@@ -118,6 +121,92 @@ bool run(const char* command)
     return std::system(command) == 0;
 }
 
+// Two writable ports of one name, "Jumeaux:entrée", of the test's own: two
+// ports of one client, or one port each of two clients of one name (as two
+// cables of one make give). Reads what reaches each.
+class Twins {
+public:
+    explicit Twins(bool oneClient)
+    {
+        for (int twin = 0; twin < 2; ++twin) {
+            if (twin == 0 || !oneClient) {
+                snd_seq_t* seq = nullptr;
+                if (snd_seq_open(&seq, "default", SND_SEQ_OPEN_INPUT, SND_SEQ_NONBLOCK) < 0)
+                    return;
+                snd_seq_set_client_name(seq, "Jumeaux");
+                m_seqs.push_back(seq);
+            }
+            snd_seq_t* seq = m_seqs.back();
+            m_places.push_back({seq, snd_seq_client_id(seq),
+                                snd_seq_create_simple_port(
+                                    seq, "entrée", SND_SEQ_PORT_CAP_WRITE | SND_SEQ_PORT_CAP_SUBS_WRITE,
+                                    SND_SEQ_PORT_TYPE_MIDI_GENERIC | SND_SEQ_PORT_TYPE_APPLICATION)});
+        }
+        snd_midi_event_new(16, &m_decoder);
+    }
+    ~Twins()
+    {
+        for (snd_seq_t* seq : m_seqs)
+            snd_seq_close(seq);
+        if (m_decoder)
+            snd_midi_event_free(m_decoder);
+    }
+
+    bool ready() const { return m_places.size() == 2 && m_places[1].port >= 0 && m_decoder; }
+
+    // The name the list gives twin 0 or 1 while both are there.
+    QString shownName(int twin) const
+    {
+        return QString("Jumeaux:entrée [%1:%2]").arg(m_places[twin].client).arg(m_places[twin].port);
+    }
+
+    // What reached twin 0 or 1 so far, as "90 3C 40".
+    QStringList received(int twin)
+    {
+        for (snd_seq_t* seq : m_seqs) {
+            snd_seq_event_t* event = nullptr;
+            while (snd_seq_event_input(seq, &event) >= 0 && event) {
+                unsigned char bytes[8];
+                snd_midi_event_reset_decode(m_decoder);
+                const long size = snd_midi_event_decode(m_decoder, bytes, sizeof bytes, event);
+                QStringList hex;
+                for (long i = 0; i < size; ++i)
+                    hex << QString::asprintf("%02X", bytes[i]);
+                for (std::size_t place = 0; place < m_places.size(); ++place)
+                    if (m_places[place].client == snd_seq_client_id(seq) &&
+                        m_places[place].port == event->dest.port && size > 0)
+                        m_heard[place] << hex.join(' ');
+            }
+        }
+        return m_heard[twin];
+    }
+
+    // Twin 0 leaves: its port is deleted, or its client closed.
+    void firstLeaves()
+    {
+        if (m_seqs.size() == 2) {
+            snd_seq_close(m_seqs.front());
+            m_seqs.erase(m_seqs.begin());
+        } else {
+            snd_seq_delete_simple_port(m_places[0].seq, m_places[0].port);
+        }
+    }
+
+    int client(int twin) const { return m_places[twin].client; }
+    int port(int twin) const { return m_places[twin].port; }
+
+private:
+    struct Place {
+        snd_seq_t* seq;
+        int client;
+        int port;
+    };
+    std::vector<snd_seq_t*> m_seqs;
+    std::vector<Place> m_places;
+    QStringList m_heard[2];
+    snd_midi_event_t* m_decoder = nullptr;
+};
+
 }  // namespace
 
 class TestAlsaOutput : public QObject {
@@ -188,6 +277,42 @@ private slots:
         }
         QTRY_COMPARE_WITH_TIMEOUT(device.messages().size(), messages.size(), 10000);
         QCOMPARE(device.messages(), messages);
+    }
+
+    // Two ports of one name are each listed with their client and port
+    // numbers; the second chosen, its notes reach it and not the first.
+    // Once the first has gone, the second's marked name still finds it, and
+    // the first's finds nothing.
+    void twinsToldApart_data()
+    {
+        QTest::addColumn<bool>("oneClient");
+        QTest::newRow("two ports of one client") << true;
+        QTest::newRow("two clients of one name") << false;
+    }
+    void twinsToldApart()
+    {
+        QFETCH(bool, oneClient);
+        Twins twins(oneClient);
+        QVERIFY(twins.ready());
+        auto output = alsaOutput();
+        QTRY_VERIFY(indexOf(*output, twins.shownName(1).toStdString()) >= 0);
+        QVERIFY(indexOf(*output, twins.shownName(0).toStdString()) >= 0);
+        QCOMPARE(indexOf(*output, "Jumeaux:entrée"), -2);  // never bare while two share it
+
+        output->DeviceIndex(indexOf(*output, twins.shownName(1).toStdString()));
+        output->Command(MidiOutput::kOpen);
+        sendVia(*output, 0x90, 60, 64);
+        sendVia(*output, 0x80, 60, 0);
+        QTRY_COMPARE(twins.received(1), (QStringList{"90 3C 40", "80 3C 00"}));
+        QTest::qWait(200);  // anything astray would be there by now
+        QCOMPARE(twins.received(0), QStringList());
+
+        const std::string second = twins.shownName(1).toStdString();
+        const std::string first = twins.shownName(0).toStdString();
+        twins.firstLeaves();
+        QTRY_VERIFY(indexOf(*output, "Jumeaux:entrée") >= 0);
+        QCOMPARE(output->entryNamed(second).value_or(-1), indexOf(*output, "Jumeaux:entrée") + 1);
+        QCOMPARE(output->entryNamed(first).value_or(-1), -1);
     }
 
     // Unplugged with a note held: the next send fails with the component's

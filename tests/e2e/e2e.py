@@ -126,7 +126,7 @@ def run_scenario(session, name, stored, steps, recorder_name, expected):
 
 def check_restart(session, app):
     stored = app.stored()
-    if 'Sortie_Dev=" 2"' not in stored:
+    if 'Sortie_Dev=" 2"' not in stored or "JACK : other:in" not in stored:
         raise Failure(f"the choice was not stored: {stored!r}")
     if "Instruments" in stored:
         raise Failure(f"an instrument stored though none was chosen: {stored!r}")

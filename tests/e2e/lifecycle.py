@@ -102,7 +102,7 @@ def run_jack(build, device):
         session.start()
         # The receiver chosen as a player's Options store it: its number and
         # its name.
-        app = (harness.App(session, " 1", name="receiver:in") if device == "midi"
+        app = (harness.App(session, " 1", name="JACK : receiver:in") if device == "midi"
                else harness.App(session, None))
         try:
             rounds = []

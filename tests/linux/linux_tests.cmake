@@ -41,7 +41,7 @@ tessaline_test(tst_key_letters DIR linux LIBS tessaline_ui PkgConfig::XKBCOMMON)
 set(TESSALINE_ALSA_GUEST ${PROJECT_SOURCE_DIR}/../shared/tools/alsa-guest/alsa-guest CACHE FILEPATH
     "The tool that runs a command where a real ALSA sequencer exists")
 add_executable(tst_alsa_output alsa/tst_alsa_output.cpp)
-target_link_libraries(tst_alsa_output PRIVATE tessaline_test_support tessaline_ports)
+target_link_libraries(tst_alsa_output PRIVATE tessaline_test_support tessaline_ports PkgConfig::ALSA)
 foreach(mode unit e2e devices)
   add_test(NAME alsa_${mode} COMMAND ${tests}/alsa/run_in_guest.sh
            ${TESSALINE_ALSA_GUEST} ${Python3_EXECUTABLE} ${PROJECT_SOURCE_DIR} ${CMAKE_BINARY_DIR}

@@ -1,14 +1,17 @@
 // The output over a real JACK server (dummy driver) and the project's own
 // recorders: exact bytes, a full all-notes-off burst, messages of two and
-// three bytes mixed, a release the server cannot wait for, and the faults of
-// a port that vanishes and of a server that stops.
+// three bytes mixed, a release the server cannot wait for, a receiver
+// restarted under its name, and the faults of a port that vanishes and of a
+// server that stops.
 #include "controllers/controllers.h"
+#include "controllers/instruments.h"
 #include "midi_out/midi_output_error.h"
 #include "midi_out/output_sequences.h"
 #include "midi_out/system_output.h"
 #include "notes/keyboard_notes.h"
 #include "support/fake_view.h"
 #include "support/jack_server.h"
+#include "support/memory_settings.h"
 #include "support/wait.h"
 
 #include <QtTest>
@@ -188,6 +191,44 @@ private slots:
         QCOMPARE(m_recorder.waitForEvents(0).mid(before), QStringList());
         QCOMPARE(m_other.waitForEvents(0).mid(otherBefore), QStringList{"90 41 01"});
         m_sequences->Liberer_Sortie();
+    }
+
+    // A receiver restarted under the same port name (a synthesizer quit and
+    // started again) has forgotten its instrument: it hears the chosen one
+    // again before the next note, whether the restart came between two keys
+    // or between the opening for a key and its note.
+    void restartedReceiverHearsTheInstrumentFirst_data()
+    {
+        QTest::addColumn<bool>("openedBeforeTheRestart");
+        QTest::newRow("between two keys") << false;
+        QTest::newRow("between the opening and the note") << true;
+    }
+    void restartedReceiverHearsTheInstrumentFirst()
+    {
+        QFETCH(bool, openedBeforeTheRestart);
+        chooseRecorder();
+        const int before = m_recorder.waitForEvents(0).size();
+        MemorySettings settings;
+        Instruments instruments(*m_sequences, m_view, settings);
+        instruments.choose(41);  // Violon, on channel 1 as the view shows
+        QCOMPARE(m_recorder.waitForEvents(before + 1).mid(before), QStringList{"C0 28"});
+        if (openedBeforeTheRestart)
+            m_sequences->Preparer_Sortie();
+
+        m_recorder.stop();
+        QVERIFY2(waitUntil([&] { return deviceNamed(*m_output, "recorder:in") < 0; }),
+                 "the recorder's port stayed listed after it stopped");
+        QString why;
+        QVERIFY2(m_recorder.start(&why), qPrintable(why));
+        QVERIFY2(waitUntil([&] { return deviceNamed(*m_output, "recorder:in") >= 0; }),
+                 "the recorder's port did not come back to the list");
+
+        if (!openedBeforeTheRestart)
+            m_sequences->Preparer_Sortie();
+        m_sequences->Envoyer_Message(0x90, 60, 64, OutputSequences::kExtraWordNoteOn);
+        m_sequences->Preparer_Sortie();
+        m_sequences->Envoyer_Message(0x80, 60, 0, OutputSequences::kExtraWordNoteOff);
+        QCOMPARE(m_recorder.waitForEvents(3), (QStringList{"C0 28", "90 3C 40", "80 3C 00"}));
     }
 
     void vanishedPortFailsClearly()

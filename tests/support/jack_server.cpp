@@ -190,12 +190,12 @@ QStringList MidiRecorder::waitForEvents(int count, int timeoutMs)
     return m_events;
 }
 
-int deviceNamed(MidiOutput& output, const std::string& name)
+int deviceNamed(MidiOutput& output, const std::string& port)
 {
     const int count = output.DeviceCount();
     for (int i = 0; i < count; ++i) {
         output.DeviceIndex(i);
-        if (output.DeviceName() == name)
+        if (output.DeviceName() == "JACK : " + port)
             return i;
     }
     return -1;

@@ -71,8 +71,9 @@ private:
 
 class MidiOutput;
 
-// The number of the device called `name` in the output's list, or -1.
-int deviceNamed(MidiOutput& output, const std::string& name);
+// The number of the device of JACK port `port` ("recorder:in") in the
+// output's list, which names it "JACK : recorder:in"; -1 when not listed.
+int deviceNamed(MidiOutput& output, const std::string& port);
 
 // The rows of a data-driven test whose server goes under its clients, in
 // both ways a player meets: "stopped" (SIGTERM) and "killed" (SIGKILL), in

@@ -20,6 +20,11 @@ struct OutputFixture {
         output.setSettleRequest([] {});
     }
 
+    explicit OutputFixture(const RecordingOutput::Families& families) : output(families)
+    {
+        output.setSettleRequest([] {});
+    }
+
     // Every message the ports received, as "90 3C 40".
     QStringList sent() const
     {

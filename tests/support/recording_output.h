@@ -5,6 +5,7 @@
 
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 // The output component over in-memory ports, recording every member access
@@ -13,7 +14,7 @@
 // Built before the component so that its ports can point into it.
 struct RecordingStorage {
     RecordingPort::Log portLog;
-    RecordingPort* devicePorts = nullptr;
+    std::vector<RecordingPort*> families;
 };
 
 class RecordingOutput : private RecordingStorage, public MidiOutput {
@@ -26,8 +27,16 @@ public:
     }
 
     explicit RecordingOutput(const std::vector<std::string>& names)
+        : RecordingOutput(Families{{"TEST", names}})
+    {
+    }
+
+    // Several families of ports, in this order, each with its tag and names
+    // (as ALSA's and JACK's on Linux).
+    using Families = std::vector<std::pair<std::string, std::vector<std::string>>>;
+    explicit RecordingOutput(const Families& families)
         : MidiOutput(std::make_unique<RecordingPort>(portLog, std::vector<std::string>{"Default"}),
-                     makePorts(portLog, names, devicePorts))
+                     makePorts(portLog, families, RecordingStorage::families))
     {
     }
 
@@ -65,8 +74,9 @@ public:
     void Data2(int v) override { calls.push_back("Data2 " + std::to_string(v)); MidiOutput::Data2(v); }
     void ExtraWord(int v) override { calls.push_back("ExtraWord " + std::to_string(v)); MidiOutput::ExtraWord(v); }
 
-    // The devices 0.. (not the default one).
-    RecordingPort& ports() { return *devicePorts; }
+    // The devices 0.. (not the default one); with several families, the
+    // first family's, or family `i`.
+    RecordingPort& ports(std::size_t i = 0) { return *RecordingStorage::families.at(i); }
 
     std::vector<std::string> calls;
     int failAtCommand = 0;
@@ -80,13 +90,15 @@ private:
         return names;
     }
     static std::vector<std::unique_ptr<PortBackend>> makePorts(RecordingPort::Log& log,
-                                                               const std::vector<std::string>& names,
-                                                               RecordingPort*& raw)
+                                                               const Families& families,
+                                                               std::vector<RecordingPort*>& raw)
     {
-        auto port = std::make_unique<RecordingPort>(log, names);
-        raw = port.get();
         std::vector<std::unique_ptr<PortBackend>> ports;
-        ports.push_back(std::move(port));
+        for (const auto& [family, names] : families) {
+            auto port = std::make_unique<RecordingPort>(log, names, family);
+            raw.push_back(port.get());
+            ports.push_back(std::move(port));
+        }
         return ports;
     }
 };

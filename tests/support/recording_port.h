@@ -38,16 +38,25 @@ public:
         m_open.clear();
     }
     bool isOpen() override { return !m_open.empty() && !broken; }
-    void send(const unsigned char* bytes, std::size_t size) override
+    bool send(const unsigned char* bytes, std::size_t size) override
     {
         if (broken || m_open.empty())
             throw MidiOutputError("send refused");
+        if (reconnectsAtSend > 0) {
+            --reconnectsAtSend;
+            m_log.events.push_back("reconnect " + m_open);
+            return false;
+        }
         m_log.sent.emplace_back(bytes, bytes + size);
+        return true;
     }
 
     std::vector<std::string> names;
     bool failOpen = false;
     bool broken = false;  // as after a vanished port or a stopped server
+    // The next sends find the receiver restarted: each connects afresh and
+    // sends nothing, as a JACK port back under the same name does.
+    int reconnectsAtSend = 0;
 
 private:
     Log& m_log;

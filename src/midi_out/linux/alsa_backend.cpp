@@ -5,6 +5,7 @@
 
 #include <alsa/asoundlib.h>
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -41,13 +42,49 @@ AlsaBackend::~AlsaBackend()
         snd_seq_close(m_seq);
 }
 
+std::string AlsaBackend::mark(int client, int port)
+{
+    return " [" + std::to_string(client) + ":" + std::to_string(port) + "]";
+}
+
+std::vector<AlsaBackend::Listed> AlsaBackend::listed()
+{
+    std::vector<Listed> ports;
+    if (!m_watch || !m_seq)
+        return ports;
+    const std::vector<AlsaSequencerWatch::Port> found = m_watch->ports();
+    for (const AlsaSequencerWatch::Port& port : found) {
+        // Two ports of one name (two clients of one name, as two cables of
+        // one make give, or one client's ports named alike) are told apart
+        // by their numbers, which the sequencer gives each for its life:
+        // never by their place in the list, which another port changes.
+        const auto shared = std::count_if(found.begin(), found.end(), [&](const auto& other) {
+            return other.name == port.name;
+        });
+        ports.push_back({shared > 1 ? port.name + mark(port.client, port.port) : port.name, port});
+    }
+    return ports;
+}
+
 std::vector<std::string> AlsaBackend::portNames() noexcept
 {
     std::vector<std::string> names;
-    if (m_watch && m_seq)
-        for (const AlsaSequencerWatch::Port& port : m_watch->ports())
-            names.push_back(port.name);
+    for (Listed& port : listed())
+        names.push_back(std::move(port.shown));
     return names;
+}
+
+bool AlsaBackend::isNamed(const std::string& listedName, const std::string& stored)
+{
+    for (const Listed& port : listed()) {
+        if (port.shown != listedName)
+            continue;
+        if (stored == port.port.name || stored == port.shown)
+            return true;
+        // Marked when it was chosen, perhaps not now: the same numbers.
+        return stored == port.port.name + mark(port.port.client, port.port.port);
+    }
+    return false;
 }
 
 std::optional<std::uint64_t> AlsaBackend::listVersion()
@@ -62,17 +99,18 @@ void AlsaBackend::open(const std::string& name)
     if (!m_watch || !m_seq || m_port < 0 || !m_encoder)
         throw MidiOutputError("Le séquenceur ALSA n'est pas disponible.");
     close();
-    for (const AlsaSequencerWatch::Port& port : m_watch->ports()) {
-        if (port.name != name)
+    for (const Listed& listedPort : listed()) {
+        if (listedPort.shown != name)
             continue;
+        const AlsaSequencerWatch::Port& port = listedPort.port;
         // A subscription, so that patchbays show the connection.
         if (const int error = snd_seq_connect_to(m_seq, m_port, port.client, port.port); error < 0)
             throw MidiOutputError("Impossible d'ouvrir le port ALSA « " + name + " » : " +
                                   snd_strerror(error));
-        m_target = name;
+        m_target = port.name;
         m_client = port.client;
         m_targetPort = port.port;
-        m_departures = m_watch->departures(name);
+        m_departures = m_watch->departures(port.name);
         m_verifiedEpoch = m_watch->epoch();
         snd_midi_event_reset_encode(m_encoder);
         return;
@@ -109,7 +147,7 @@ bool AlsaBackend::isOpen()
     return !m_target.empty() && stillThere();
 }
 
-void AlsaBackend::send(const unsigned char* bytes, std::size_t size)
+bool AlsaBackend::send(const unsigned char* bytes, std::size_t size)
 {
     if (m_target.empty())
         throw MidiOutputError("Aucun port ALSA n'est ouvert.");
@@ -128,4 +166,5 @@ void AlsaBackend::send(const unsigned char* bytes, std::size_t size)
     if (const int error = snd_seq_event_output_direct(m_seq, &event); error < 0)
         throw MidiOutputError("Envoi ALSA impossible vers « " + m_target + " » : " +
                               snd_strerror(error));
+    return true;
 }

@@ -1,12 +1,12 @@
 #pragma once
 
+#include "midi_out/linux/alsa_sequencer_watch.h"
 #include "midi_out/port_backend.h"
 
 #include <cstdint>
 #include <memory>
 #include <string>
 
-class AlsaSequencerWatch;
 typedef struct _snd_seq snd_seq_t;
 typedef struct snd_midi_event snd_midi_event_t;
 
@@ -15,6 +15,8 @@ typedef struct snd_midi_event snd_midi_event_t;
 // Machines without a sequencer list nothing. Messages go straight to the
 // chosen port from a client of our own, "Tessaline"; a port unplugged (or
 // one that left and came back) fails the next send instead of swallowing it.
+// Names are "client:port"; two ports of one name are each marked with their
+// client and port numbers ("UM-ONE:UM-ONE MIDI 1 [24:0]").
 class AlsaBackend : public PortBackend {
 public:
     AlsaBackend();
@@ -26,9 +28,17 @@ public:
     void open(const std::string& name) override;
     void close() noexcept override;
     bool isOpen() override;
-    void send(const unsigned char* bytes, std::size_t size) override;
+    bool send(const unsigned char* bytes, std::size_t size) override;
+    bool isNamed(const std::string& listed, const std::string& stored) override;
 
 private:
+    struct Listed {
+        std::string shown;  // marked where the name is shared
+        AlsaSequencerWatch::Port port;
+    };
+
+    static std::string mark(int client, int port);
+    std::vector<Listed> listed();
     bool stillThere();
 
     std::shared_ptr<AlsaSequencerWatch> m_watch;

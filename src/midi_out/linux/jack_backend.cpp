@@ -64,29 +64,35 @@ bool JackBackend::stillConnected()
     if (!m_watch->hasMidiInput(m_target))
         return false;
     // A port went somewhere since we connected: if it was ours, the port
-    // of that name now is a new one, which the old connection does not
-    // reach. Connecting again is harmless when it is the same port.
+    // of that name now is a new one (its client restarted), which the old
+    // connection does not reach and which has heard nothing from us.
     const std::uint64_t departures = m_watch->departures();
     if (departures != m_departures) {
-        try {
-            m_client->connectTo(m_target);
-        } catch (const MidiOutputError&) {
+        if (!m_client->isConnectedTo(m_target))
             return false;
-        }
         m_departures = departures;
     }
     m_verifiedEpoch = epoch;
     return true;
 }
 
-void JackBackend::send(const unsigned char* bytes, std::size_t size)
+bool JackBackend::send(const unsigned char* bytes, std::size_t size)
 {
     if (m_target.empty())
         throw MidiOutputError("Aucun port JACK n'est ouvert.");
     if (!clientAlive())
         throw MidiOutputError("Le serveur JACK s'est arrêté.");
-    if (!stillConnected())
-        throw MidiOutputError("Le port JACK « " + m_target + " » a disparu.");
+    if (!stillConnected()) {
+        // Back under the same name since the output opened it: connected
+        // afresh, and the caller tells it what it must hear before this.
+        if (!m_watch->hasMidiInput(m_target))
+            throw MidiOutputError("Le port JACK « " + m_target + " » a disparu.");
+        m_departures = m_watch->departures();
+        m_verifiedEpoch = m_watch->graphEpoch();
+        if (m_client->connectTo(m_target))
+            return false;
+    }
     if (!m_client->send(bytes, size))
         throw MidiOutputError("Le serveur JACK ne prend plus les messages.");
+    return true;
 }

@@ -73,16 +73,16 @@ bool JackMidiClient::alive() const
     return m_client->alive();
 }
 
-void JackMidiClient::connectTo(const std::string& port)
+bool JackMidiClient::connectTo(const std::string& port)
 {
-    enum Outcome { kConnected, kDead, kNoPort, kRefused };
+    enum Outcome { kConnected, kAlreadyConnected, kDead, kNoPort, kRefused };
     State& state = *m_state;
     const Outcome outcome = m_client->use(kDead, [&](jack_client_t* client) {
         if (!jack_port_by_name(client, port.c_str()))
             return kNoPort;
         const int failed = jack_connect(client, jack_port_name(state.port), port.c_str());
         if (failed == EEXIST)
-            return kConnected;  // messages already reach it
+            return kAlreadyConnected;  // messages already reach it
         if (failed)
             return kRefused;
         // A period that began before the server connected us runs without
@@ -96,12 +96,21 @@ void JackMidiClient::connectTo(const std::string& port)
         return kConnected;
     });
     switch (outcome) {
-    case kConnected: return;
+    case kConnected: return true;
+    case kAlreadyConnected: return false;
     case kDead: throw MidiOutputError("Le serveur JACK s'est arrêté.");
     case kNoPort: throw MidiOutputError("Le port JACK « " + port + " » n'existe plus.");
-    case kRefused:
-        throw MidiOutputError("Impossible de se connecter au port JACK « " + port + " ».");
+    case kRefused: break;
     }
+    throw MidiOutputError("Impossible de se connecter au port JACK « " + port + " ».");
+}
+
+bool JackMidiClient::isConnectedTo(const std::string& port) const
+{
+    const State& state = *m_state;
+    return m_client->use(false, [&](jack_client_t*) {
+        return jack_port_connected_to(state.port, port.c_str()) != 0;
+    });
 }
 
 void JackMidiClient::disconnectFrom(const std::string& port) noexcept

@@ -33,9 +33,13 @@ public:
 
     // Connects the port to `port`, or makes sure it still is (a port that
     // went and came back under the same name is a new port, which no earlier
-    // connection reaches). Throws MidiOutputError when the port is gone or
-    // the server refuses.
-    void connectTo(const std::string& port);
+    // connection reaches). True when it made a new connection, false when
+    // the port was connected already. Throws MidiOutputError when the port
+    // is gone or the server refuses.
+    bool connectTo(const std::string& port);
+    // Whether the port is connected to `port` now; false once the server is
+    // gone.
+    bool isConnectedTo(const std::string& port) const;
     // Waits (bounded) for the messages sent to leave, then disconnects.
     void disconnectFrom(const std::string& port) noexcept;
     // False when the server took none of the queue for a whole second.

@@ -135,10 +135,11 @@ std::string SynthBackend::audioDriver() const
     return m_output ? m_output->name() : std::string();
 }
 
-void SynthBackend::send(const unsigned char* bytes, std::size_t size)
+bool SynthBackend::send(const unsigned char* bytes, std::size_t size)
 {
     if (!m_synth || !m_output)
         throw MidiOutputError("Le synthétiseur intégré n'est pas ouvert.");
     if (!m_synth->play(bytes, size))
         throw MidiOutputError("Le synthétiseur intégré ne prend plus les messages.");
+    return true;  // one synthesizer for the whole run: it forgets nothing
 }

@@ -37,7 +37,7 @@ public:
     void open(const std::string& name) override;
     void close() noexcept override {}
     bool isOpen() override;
-    void send(const unsigned char* bytes, std::size_t size) override;
+    bool send(const unsigned char* bytes, std::size_t size) override;
 
     // The audio output in use ("jack", "pipewire", ...), empty before open.
     std::string audioDriver() const;

@@ -13,5 +13,10 @@ WinMmCalls WinMmCalls::system()
         [](MMRESULT error, LPWSTR text, UINT size) {
             return midiOutGetErrorTextW(error, text, size);
         },
+        // A device is addressed by its id cast to a handle.
+        [](UINT id, UINT message, DWORD_PTR param1, DWORD_PTR param2) {
+            return midiOutMessage(reinterpret_cast<HMIDIOUT>(static_cast<UINT_PTR>(id)), message,
+                                  param1, param2);
+        },
     };
 }

@@ -14,6 +14,9 @@ struct WinMmCalls {
     std::function<MMRESULT(HMIDIOUT handle, DWORD message)> shortMsg;
     std::function<MMRESULT(HMIDIOUT handle)> close;
     std::function<MMRESULT(MMRESULT error, LPWSTR text, UINT size)> getErrorText;
+    // midiOutMessage addressed to a device by its id (the queries the
+    // system answers itself, such as the device interface's name).
+    std::function<MMRESULT(UINT id, UINT message, DWORD_PTR param1, DWORD_PTR param2)> message;
 
     static WinMmCalls system();
 };
