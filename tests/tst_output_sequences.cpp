@@ -44,17 +44,11 @@ private slots:
             f.output.ports().names.clear();
             for (const QString& name : list)
                 f.output.ports().names.push_back(name.toStdString());
-            f.output.portLog.events.clear();
             f.sequences.Preparer_Sortie();
             f.sequences.Envoyer_Message(0x90, 60, 64, 1536);
             f.sequences.Liberer_Sortie();
             f.output.settle();
-            const auto opened = std::find_if(f.output.portLog.events.begin(),
-                                             f.output.portLog.events.end(),
-                                             [](const std::string& e) { return e.rfind("open ", 0) == 0; });
-            got << (opened == f.output.portLog.events.end()
-                        ? QString("nothing opened")
-                        : QString::fromStdString(opened->substr(5)));
+            got << QString::fromStdString(f.output.portLog.sentTo.back());
         }
         QCOMPARE(got, played);
     }
