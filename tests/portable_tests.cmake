@@ -2,6 +2,7 @@
 # component over recording ports, and the windows over fakes.
 tessaline_test(tst_notes)
 tessaline_test(tst_keyboard_notes)
+tessaline_test(tst_note_endings)
 tessaline_test(tst_output_sequences)
 tessaline_test(tst_midi_output)
 tessaline_test(tst_controllers)

@@ -1,4 +1,5 @@
 // The keyboard: held keys, the two note messages, octave and focus.
+#include "controllers/controllers.h"
 #include "notes/keyboard_notes.h"
 #include "support/output_fixture.h"
 
@@ -7,8 +8,9 @@
 namespace {
 
 // A script of keyboard events: "k81" key press, "K81" key release,
-// "m0" mouse press on key 0, "M0" mouse release, "o4" octave selector to 4,
-// "c16" channel label "16", "v 0" velocity label " 0".
+// "m0" mouse press on key 0, "M0" mouse release ("m0:2", "M0:2" with the
+// second button), "o4" octave selector to 4, "c16" channel label "16",
+// "v 0" velocity label " 0", "L" the program loses the keyboard.
 void play(KeyboardNotes& notes, FakeView& view, const QString& script)
 {
     for (const QString& step : script.split(',', Qt::SkipEmptyParts)) {
@@ -16,8 +18,9 @@ void play(KeyboardNotes& notes, FakeView& view, const QString& script)
         switch (step.at(0).toLatin1()) {
         case 'k': notes.keyPress(static_cast<std::int16_t>(arg.toInt())); break;
         case 'K': notes.keyRelease(static_cast<std::int16_t>(arg.toInt())); break;
-        case 'm': notes.mousePress(arg.toInt()); break;
-        case 'M': notes.mouseRelease(arg.toInt()); break;
+        case 'm': notes.mousePress(arg.section(':', 0, 0).toInt(), arg.section(':', 1).toInt() | 1); break;
+        case 'M': notes.mouseRelease(arg.section(':', 0, 0).toInt(), arg.section(':', 1).toInt() | 1); break;
+        case 'L': notes.keyboardLost(); break;
         case 'o': notes.octaveChanged(arg.toInt()); break;
         case 'c': view.channel = arg.toStdString(); break;
         case 'v': view.velocity = arg.toStdString(); break;
@@ -40,6 +43,8 @@ class TestKeyboardNotes : public QObject {
             view.focusCount = 0;
         }
         KeyboardNotes notes{sequences, view};
+        bool loading = false;
+        Controllers controllers{sequences, view, loading};
     };
 
 private slots:
@@ -74,14 +79,35 @@ private slots:
         QTest::newRow("velocity label with a blank") << "v 127,k81" << QStringList{"90 3C 7F"};
         QTest::newRow("channel 16") << "c16,k81,K81" << QStringList{"9F 3C 40", "8F 3C 00"};
         QTest::newRow("unmapped keys") << "k65,K65,k82,K82,k32,K32" << QStringList{};
-        QTest::newRow("release of a key never pressed still sends Note Off")
-            << "K81" << QStringList{"80 3C 00"};
+        // Nothing of ours sounds from it (it went down before the program
+        // had the keyboard).
+        QTest::newRow("release of a key never pressed sends nothing")
+            << "K81" << QStringList{};
         QTest::newRow("mouse press and release") << "m1,M1" << QStringList{"90 3D 40", "80 3D 00"};
         QTest::newRow("mouse press strikes a held key again")
             << "m0,m0" << QStringList{"90 3C 40", "90 3C 40"};
-        QTest::newRow("mouse over a held computer key, then the next repeat strikes again")
-            << "k81,m0,M0,k81,K81"
-            << QStringList{"90 3C 40", "90 3C 40", "80 3C 00", "90 3C 40", "80 3C 00"};
+        // A pitch sounds while any source holds it; the key keeps its entry.
+        QTest::newRow("mouse over a held computer key: the Note Off waits for the key")
+            << "k81,m0,M0,k81,K81" << QStringList{"90 3C 40", "90 3C 40", "80 3C 00"};
+        QTest::newRow("computer key over a mouse-held key: the Note Off waits for the mouse")
+            << "m0,k81,K81,M0" << QStringList{"90 3C 40", "90 3C 40", "80 3C 00"};
+        QTest::newRow("octave raised, mouse on the held key's place, the key repeating")
+            << "k81,o4,m0,M0,k81,K81"
+            << QStringList{"90 3C 40", "90 48 40", "80 48 00", "80 3C 00"};
+        QTest::newRow("two computer keys reaching one pitch after an octave change")
+            << "k81,o2,k75,K81,K75" << QStringList{"90 3C 40", "90 3C 40", "80 3C 00"};
+        QTest::newRow("two mouse buttons on one key")
+            << "m3,m3:2,M3,M3:2" << QStringList{"90 3F 40", "90 3F 40", "80 3F 00"};
+        QTest::newRow("the same pitch on two channels is two notes")
+            << "k81,c2,m0,K81,M0"
+            << QStringList{"90 3C 40", "91 3C 40", "80 3C 00", "81 3C 00"};
+        QTest::newRow("keyboard lost: held keys end, the next press strikes afresh")
+            << "k81,k83,L,k81,K81,K83"
+            << QStringList{"90 3C 40", "90 3E 40", "80 3C 00", "80 3E 00", "90 3C 40", "80 3C 00"};
+        QTest::newRow("keyboard lost: a mouse-held key keeps sounding")
+            << "m0,k83,L,M0" << QStringList{"90 3C 40", "90 3E 40", "80 3E 00", "80 3C 00"};
+        QTest::newRow("keyboard lost: a key on a mouse-held pitch leaves it to the mouse")
+            << "k81,m0,L,M0" << QStringList{"90 3C 40", "90 3C 40", "80 3C 00"};
         QTest::newRow("octave change sends nothing") << "k81,o5,o2" << QStringList{"90 3C 40"};
         QTest::newRow("selector value out of range keeps the octave")
             << "o7,k81,o-1,K81" << QStringList{"90 3C 40", "80 3C 00"};
@@ -107,10 +133,13 @@ private slots:
         QTest::newRow("mouse down and up") << "m0,M0" << "1,0" << false;
         QTest::newRow("mouse and computer key: up when both are released")
             << "k81,m0,M0,K81" << "1,1,1,0" << false;
+        QTest::newRow("two mouse buttons: up when both are released")
+            << "m0,m0:2,M0:2,M0" << "1,1,1,0" << false;
+        QTest::newRow("keyboard lost: up at once") << "k81,L,K81" << "1,0,0" << false;
         QTest::newRow("all notes off draws it up; the release keeps it up")
             << "k81,N,K81" << "1,0,0" << false;
         QTest::newRow("other keys leave it alone") << "k81,k83,K83,K81" << "1,1,1,0" << false;
-        QTest::newRow("a Note On that failed draws nothing") << "k81,K81" << "0,0" << true;
+        QTest::newRow("a Note On that failed draws nothing") << "k81" << "0" << true;
     }
     void keyDrawnPressed()
     {
@@ -123,9 +152,10 @@ private slots:
             if (failing)
                 f.output.failAtCommand = 7;
             auto act = [&] {
-                if (step == "N")
-                    f.notes.notesSilenced();
-                else
+                if (step == "N") {
+                    f.controllers.allNotesOff();
+                    f.notes.redrawKeys();
+                } else
                     play(f.notes, f.view, step);
             };
             // Only the failing row may throw, and there every send does.
@@ -164,8 +194,16 @@ private slots:
         QCOMPARE(QString::fromStdString(f.notes.Touches_Tenues[2]), QString("D3"));
         f.notes.keyRelease(83);
         QVERIFY(f.notes.Touches_Tenues[2].empty());
+        // The entries are the computer keys': a mouse press leaves them alone,
+        // and so does its release.
+        f.notes.keyPress(81);
+        f.notes.mousePress(0);
         f.notes.mousePress(19);
-        QCOMPARE(QString::fromStdString(f.notes.Touches_Tenues[19]), QString("G5"));
+        f.notes.mouseRelease(0);
+        QCOMPARE(QString::fromStdString(f.notes.Touches_Tenues[0]), QString("C4"));
+        QVERIFY(f.notes.Touches_Tenues[19].empty());
+        f.notes.keyboardLost();
+        QVERIFY(f.notes.Touches_Tenues[0].empty());
     }
 
     void unmappedCodeKeepsCurrentNote()
@@ -197,9 +235,16 @@ private slots:
         Fixture f;
         f.output.failAtCommand = 7;
         QVERIFY_THROWS_EXCEPTION(MidiOutputError, f.notes.keyPress(81));
-        // The key counts as held, so its release still sends the Note Off.
+        // The key counts as held, so its repeats stay silent; its note never
+        // sounded, so its release ends nothing; the next stroke plays.
+        f.notes.keyPress(81);
         f.notes.keyRelease(81);
-        QCOMPARE(f.sent(), QStringList{"80 3C 00"});
+        QVERIFY(f.sent().isEmpty());
+        f.notes.keyPress(81);
+        QCOMPARE(f.sent(), QStringList{"90 3C 40"});
+        f.notes.keyRelease(81);
+        // A failed Note Off still gives the strip the focus back.
+        f.notes.mousePress(3);
         f.output.failAtCommand = 7;
         QVERIFY_THROWS_EXCEPTION(MidiOutputError, f.notes.mouseRelease(3));
         QCOMPARE(f.view.focusCount, 1);

@@ -14,6 +14,7 @@
 #include <QComboBox>
 #include <QFrame>
 #include <QLabel>
+#include <QMenu>
 #include <QScrollBar>
 #include <QToolButton>
 #include <QtTest>
@@ -109,21 +110,97 @@ private slots:
         QCOMPARE(cut, 20);
     }
 
-    // A key released while the strip lacks the focus is still held: it
-    // stays drawn pressed until its release reaches the strip.
-    void heldKeyDrawnUntilItsRelease()
+    // A key the strip took ends its note at its release wherever the focus
+    // went meanwhile, in every way a window system reports a held key. The
+    // events after the focus moved go where Qt sends them: to the focused
+    // control, or to the menu that is open. Events: "p1000" press at time
+    // 1000, "r1500" release, "R1500"/"P1500" flagged by Qt as a repeat.
+    void releaseWhereverTheFocusIs_data()
+    {
+        using Style = KeyStrip::RepeatStyle;
+        QTest::addColumn<QString>("focus");
+        QTest::addColumn<Style>("style");
+        QTest::addColumn<QString>("afterFocus");  // events once the focus moved
+        const QString pressesOnly = "P1500,P1540,r2000";
+        const QString flaggedPairs = "R1500,P1500,R1540,P1540,r2000";
+        const QString unflaggedPairs = "r1500,p1500,R1540,P1540,r2000";
+        for (const char* focus : {"channel selector", "controller list", "slider", "Tab", "menu"}) {
+            QTest::addRow("%s, presses only", focus) << focus << Style::PressesOnly << pressesOnly;
+            QTest::addRow("%s, flagged pairs", focus) << focus << Style::FlaggedPairs << flaggedPairs;
+            QTest::addRow("%s, unflagged pairs", focus)
+                << focus << Style::UnflaggedPairs << unflaggedPairs;
+        }
+    }
+    void releaseWhereverTheFocusIs()
+    {
+        QFETCH(QString, focus);
+        QFETCH(KeyStrip::RepeatStyle, style);
+        QFETCH(QString, afterFocus);
+        WindowFixture f;
+        auto& ui = f.ui();
+        ui.Picture3->setRepeatStyle(style);
+        f.clear();
+        const auto keyEvent = [&](QWidget* target, const QString& e) {
+            const QChar kind = e.at(0);
+            const auto type = kind.toLower() == 'p' ? QEvent::KeyPress : QEvent::KeyRelease;
+            QKeyEvent event(type, Qt::Key_Q, Qt::NoModifier, nativeKeyAt(0x1E), 0, 0, QString(),
+                            kind.isUpper());
+            event.setTimestamp(e.mid(1).toULong());
+            QApplication::sendEvent(target, &event);
+        };
+        keyEvent(ui.Picture3, "p1000");
+        QVERIFY(ui.Command1[0]->isSounding());
+        if (focus == "channel selector")
+            QTest::mouseClick(ui.VScroll1, Qt::LeftButton, {}, QPoint(ui.VScroll1->width() / 2, 3));
+        else if (focus == "controller list")
+            QTest::mouseClick(ui.Combo1, Qt::LeftButton);
+        else if (focus == "slider")
+            QTest::mouseClick(ui.Slider1, Qt::LeftButton, {}, QPoint(2, 2));
+        else if (focus == "Tab")
+            QTest::keyClick(ui.Picture3, Qt::Key_Tab);
+        else if (focus == "menu")
+            ui.M_Fichiers->popup(f.window->mapToGlobal(QPoint(0, 0)));
+        QWidget* target = QApplication::activePopupWidget() ? QApplication::activePopupWidget()
+                                                            : QApplication::focusWidget();
+        QVERIFY(target && target != ui.Picture3);
+        for (const QString& e : afterFocus.split(','))
+            keyEvent(target, e);
+        if (QApplication::activePopupWidget())
+            QApplication::activePopupWidget()->close();
+        // One Note On, one Note Off, the key drawn up, and the next press
+        // on the strip a fresh strike. (The slider's click sends its
+        // controller too.)
+        const auto notes = [&f] {
+            QStringList notes = f.sent();
+            notes.removeIf([](const QString& m) { return !m.startsWith('8') && !m.startsWith('9'); });
+            return notes;
+        };
+        QTRY_COMPARE(notes(), (QStringList{"90 3C 40", "80 3C 00"}));
+        QVERIFY(!ui.Command1[0]->isSounding());
+        ui.Picture3->setFocus();
+        keyEvent(ui.Picture3, "p3000");
+        keyEvent(ui.Picture3, "r3100");
+        QTRY_COMPARE(notes().size(), 4);
+    }
+
+    // When the program loses the keyboard (another program's window, the
+    // screen locked), what the computer keys hold ends at once; a release
+    // seen afterwards sends nothing, and the next press strikes afresh. The
+    // mouse's hold stays: the key releases it when it loses the mouse.
+    void keyboardLostEndsHeldKeys()
     {
         WindowFixture f;
-        PianoKey* q = f.ui().Command1[0];
-        key(f.ui().Picture3, QEvent::KeyPress, 0x1E, Qt::Key_Q);
-        QVERIFY(q->isSounding());
-        f.ui().Combo1->setFocus();
-        key(f.ui().Combo1, QEvent::KeyRelease, 0x1E, Qt::Key_Q);
-        QVERIFY(q->isSounding());
-        f.ui().Picture3->setFocus();
-        key(f.ui().Picture3, QEvent::KeyRelease, 0x1E, Qt::Key_Q);
-        QVERIFY(!q->isSounding());
-        QCOMPARE(f.sent(), (QStringList{"90 3C 40", "80 3C 00"}));
+        auto& ui = f.ui();
+        f.clear();
+        key(ui.Picture3, QEvent::KeyPress, 0x1E, Qt::Key_Q);
+        key(ui.Picture3, QEvent::KeyPress, 0x1F, Qt::Key_S);
+        f.window->activationMoved(f.window->windowHandle(), nullptr);
+        QCOMPARE(f.sent(), (QStringList{"90 3C 40", "90 3E 40", "80 3C 00", "80 3E 00"}));
+        QVERIFY(!ui.Command1[0]->isSounding());
+        key(ui.Picture3, QEvent::KeyRelease, 0x1F, Qt::Key_S);
+        key(ui.Picture3, QEvent::KeyPress, 0x1E, Qt::Key_Q, true);
+        key(ui.Picture3, QEvent::KeyRelease, 0x1E, Qt::Key_Q);
+        QCOMPARE(f.sent().mid(4), (QStringList{"90 3C 40", "80 3C 00"}));
     }
 
     // What a screen reader finds: French names, keys by their note that a
@@ -388,13 +465,16 @@ private slots:
             key(strip, QEvent::KeyPress, 0x1F, Qt::Key_S, true);
         }
         QCOMPARE(f.sent(), QStringList{"90 3E 40"});
-        // A mouse release on the key empties its entry: the next repeat strikes again.
+        // A click on the held key strikes it again; the key keeps its entry,
+        // so its repeats stay silent and the note ends at its release.
         QTest::mouseClick(f.ui().Command1[2], Qt::LeftButton);
+        QVERIFY(f.ui().Command1[2]->isSounding());
         f.ui().Picture3->setFocus();
         key(strip, QEvent::KeyRelease, 0x1F, Qt::Key_S, true);
         key(strip, QEvent::KeyPress, 0x1F, Qt::Key_S, true);
         key(strip, QEvent::KeyRelease, 0x1F, Qt::Key_S);
-        QCOMPARE(f.sent(), (QStringList{"90 3E 40", "90 3E 40", "80 3E 00", "90 3E 40", "80 3E 00"}));
+        QCOMPARE(f.sent(), (QStringList{"90 3E 40", "90 3E 40", "80 3E 00"}));
+        QVERIFY(!f.ui().Command1[2]->isSounding());
     }
 
     // What a release means for each way a window system reports a held key.
@@ -467,6 +547,23 @@ private slots:
         QTest::mousePress(f.ui().Command1[7], Qt::LeftButton);
         f.ui().Command1[7]->hide();
         QCOMPARE(f.sent(), (QStringList{"90 43 40", "80 43 00"}));
+        // Two buttons on one key: the note sounds until both are up, and
+        // each button ends what it struck, the octave moved between them.
+        f.clear();
+        QTest::mousePress(f.ui().Command1[3], Qt::LeftButton);
+        QTest::mousePress(f.ui().Command1[3], Qt::RightButton);
+        QTest::mouseRelease(f.ui().Command1[3], Qt::LeftButton);
+        QVERIFY(f.ui().Command1[3]->isSounding());
+        QTest::mouseRelease(f.ui().Command1[3], Qt::RightButton);
+        QCOMPARE(f.sent(), (QStringList{"90 3F 40", "90 3F 40", "80 3F 00"}));
+        QVERIFY(!f.ui().Command1[3]->isSounding());
+        f.clear();
+        QTest::mousePress(f.ui().Command1[3], Qt::LeftButton);
+        f.ui().VScroll4->setSelectorValue(4);
+        QTest::mousePress(f.ui().Command1[3], Qt::MiddleButton);
+        QTest::mouseRelease(f.ui().Command1[3], Qt::LeftButton);
+        QTest::mouseRelease(f.ui().Command1[3], Qt::MiddleButton);
+        QCOMPARE(f.sent(), (QStringList{"90 3F 40", "90 4B 40", "80 3F 00", "80 4B 00"}));
     }
 
     void controllers()

@@ -104,7 +104,9 @@ private slots:
         openDevice(out, -1);
         QCOMPARE(out.portLog.events,
                  (Events{"open Port 0", "close Port 0", "open Port 2", "close Port 2", "open Default"}));
-        QCOMPARE(out.portLog.sent.size(), std::size_t(1));
+        // The note struck on Port 2 ended there before it was let go.
+        QCOMPARE(out.portLog.sent,
+                 (std::vector<std::vector<std::uint8_t>>{{0x90, 61, 1}, {0x80, 61, 0}}));
     }
 
     void brokenConnectionIsReopened()
@@ -159,6 +161,121 @@ private slots:
         }
         send(out, 0xC0, 5, 0);  // program change: two bytes
         QCOMPARE(out.portLog.sent.back(), (std::vector<std::uint8_t>{0xC0, 5}));
+    }
+
+    void soundsFollowsTheMessages()
+    {
+        RecordingOutput out;
+        openDevice(out, 0);
+        send(out, 0x90, 60, 64);
+        send(out, 0x91, 61, 64);
+        QVERIFY(out.sounds(1, 60) && out.sounds(2, 61));
+        QVERIFY(!out.sounds(2, 60) && !out.sounds(1, 61));
+        send(out, 0x90, 60, 0);  // a Note On at velocity 0 ends it too
+        QVERIFY(!out.sounds(1, 60));
+        send(out, 0xB1, 123, 0);  // All Notes Off on channel 2
+        QVERIFY(!out.sounds(2, 61));
+        send(out, 0x90, 62, 64);
+        send(out, 0x80, 62, 0);
+        QVERIFY(!out.sounds(1, 62));
+        // Another device has not heard it.
+        send(out, 0x90, 62, 64);
+        openDevice(out, 1);
+        QVERIFY(!out.sounds(1, 62));
+    }
+
+    // Opening another device ends, with their Note Offs, the notes still
+    // sounding on the device before, wherever it is now.
+    void openingAnotherDeviceEndsTheNotesBefore_data()
+    {
+        QTest::addColumn<QString>("meanwhile");
+        QTest::addColumn<int>("next");  // the device opened next
+        QTest::addColumn<Events>("events");
+        QTest::addColumn<QStringList>("sent");  // after the first two Note Ons
+        QTest::newRow("still connected")
+            << "" << 2 << Events{"open Port 0", "close Port 0", "open Port 2"}
+            << QStringList{"Port 0: 80 3C 00", "Port 0: 81 40 00"};
+        QTest::newRow("let go, opened again for it")
+            << "let go" << 2
+            << Events{"open Port 0", "close Port 0", "open Port 0", "close Port 0", "open Port 2"}
+            << QStringList{"Port 0: 80 3C 00", "Port 0: 81 40 00"};
+        QTest::newRow("gone from the list: forgotten")
+            << "gone" << 1 << Events{"open Port 0", "close Port 0", "open Port 2"} << QStringList{};
+        QTest::newRow("its connection broke: forgotten")
+            << "broken" << 2 << Events{"open Port 0", "close Port 0", "open Port 2"} << QStringList{};
+        QTest::newRow("restarted under its name, found by a send: forgotten")
+            << "restarted" << 2
+            << Events{"open Port 0", "reconnect Port 0", "close Port 0", "open Port 2"} << QStringList{};
+        QTest::newRow("no device to open: ended all the same")
+            << "" << -2 << Events{"open Port 0"}
+            << QStringList{"Port 0: 80 3C 00", "Port 0: 81 40 00"};
+        QTest::newRow("the same device: nothing ended")
+            << "" << 0 << Events{"open Port 0"} << QStringList{};
+    }
+    void openingAnotherDeviceEndsTheNotesBefore()
+    {
+        QFETCH(QString, meanwhile);
+        QFETCH(int, next);
+        QFETCH(Events, events);
+        QFETCH(QStringList, sent);
+        RecordingOutput out;
+        out.setSettleRequest([] {});
+        openDevice(out, 0);
+        send(out, 0x90, 60, 64);
+        send(out, 0x91, 64, 64);
+        release(out);
+        if (meanwhile == "let go") {
+            out.settle();
+        } else if (meanwhile == "gone") {
+            out.ports().names = {"Port 1", "Port 2"};
+            out.ports().broken = true;
+            out.DeviceCount();
+        } else if (meanwhile == "broken") {
+            out.ports().broken = true;
+        } else if (meanwhile == "restarted") {
+            out.ports().reconnectsAtSend = 1;
+            openDevice(out, 0);
+            send(out, 0xB0, 7, 100);
+            release(out);
+        }
+        out.portLog.sent.clear();
+        out.portLog.sentTo.clear();
+        out.DeviceIndex(next);
+        try {
+            out.Command(MidiOutput::kOpen);
+        } catch (const MidiOutputError&) {
+            QCOMPARE(next, -2);
+        }
+        QStringList got;
+        for (std::size_t i = 0; i < out.portLog.sent.size(); ++i) {
+            const auto& m = out.portLog.sent[i];
+            got << QString::asprintf("%s: %02X %02X %02X", out.portLog.sentTo[i].c_str(), m[0], m[1], m[2]);
+        }
+        QCOMPARE(got, sent);
+        QCOMPARE(out.portLog.events, events);
+        QCOMPARE(out.sounds(1, 60), next == 0);
+    }
+
+    void finishEndsEverythingAndOpensNothingMore()
+    {
+        RecordingOutput out;
+        out.setSettleRequest([] {});
+        openDevice(out, 1);
+        send(out, 0x90, 60, 64);
+        release(out);
+        out.settle();
+        openDevice(out, 1);
+        send(out, 0x90, 62, 64);
+        out.finish();
+        out.finish();
+        QCOMPARE(out.portLog.sent.size(), std::size_t(4));
+        QCOMPARE(out.portLog.sent[2], (std::vector<std::uint8_t>{0x80, 60, 0}));
+        QCOMPARE(out.portLog.sent[3], (std::vector<std::uint8_t>{0x80, 62, 0}));
+        QCOMPARE(out.portLog.events.back(), std::string("close Port 1"));
+        QVERIFY(!out.isHeld());
+        QVERIFY_THROWS_EXCEPTION(MidiOutputError, openDevice(out, 1));
+        QVERIFY_THROWS_EXCEPTION(MidiOutputError, send(out, 0x90, 60, 64));
+        QCOMPARE(out.portLog.sent.size(), std::size_t(4));
     }
 
     void deviceNames()

@@ -8,15 +8,12 @@ using Lists = QList<QStringList>;
 
 namespace {
 
-// The port the last key opened, as the ports' log has it.
-QString firstOpened(const OutputFixture& f)
+// The port the last key's Note On went to. Not the first port opened: the
+// key may first open the device before to end the note still sounding there.
+QString playedAt(const OutputFixture& f)
 {
-    const auto& events = f.output.portLog.events;
-    const auto opened = std::find_if(events.begin(), events.end(), [](const std::string& e) {
-        return e.rfind("open ", 0) == 0;
-    });
-    return opened == events.end() ? QString("nothing opened")
-                                  : QString::fromStdString(opened->substr(5));
+    const auto& sentTo = f.output.portLog.sentTo;
+    return sentTo.empty() ? QString("nothing played") : QString::fromStdString(sentTo.back());
 }
 
 }  // namespace
@@ -59,12 +56,11 @@ private slots:
             f.output.ports().names.clear();
             for (const QString& name : list)
                 f.output.ports().names.push_back(name.toStdString());
-            f.output.portLog.events.clear();
             f.sequences.Preparer_Sortie();
             f.sequences.Envoyer_Message(0x90, 60, 64, 1536);
             f.sequences.Liberer_Sortie();
             f.output.settle();
-            got << firstOpened(f);
+            got << playedAt(f);
         }
         QCOMPARE(got, played);
     }
@@ -111,7 +107,7 @@ private slots:
             f.sequences.Envoyer_Message(0x90, 60, 64, 1536);
             f.sequences.Liberer_Sortie();
             f.output.settle();
-            got << firstOpened(f);
+            got << playedAt(f);
         }
         QCOMPARE(got, played);
     }

@@ -4,6 +4,7 @@
 #include "support/window_fixture.h"
 #include "ui/about_box.h"
 #include "ui/key_strip.h"
+#include "ui/piano_key.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -15,6 +16,7 @@
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QTimer>
+#include <QToolButton>
 #include <QtTest>
 
 namespace {
@@ -356,6 +358,96 @@ private slots:
             QCOMPARE(f.calls().mid(0, 3), (QStringList{"Command 5", "PortState", "Command 2"}));
             QVERIFY(f.output.portLog.events.back().rfind("close", 0) == 0);
         }
+    }
+
+    // The program ends with a computer key and a mouse button held, by each
+    // of its ways out: both notes end on their device before it is let go,
+    // and nothing is opened or sent after (the mouse's key is released as
+    // the window hides).
+    void endingWithKeysHeld_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("close box (and SIGTERM, SIGINT, SIGHUP)") << "close";
+        QTest::newRow("Quitter") << "menu";
+        QTest::newRow("Windows ending the session") << "aboutToQuit";
+    }
+    void endingWithKeysHeld()
+    {
+        QFETCH(QString, how);
+        WindowFixture f;
+        f.clear();
+        QTest::keyPress(f.window->ui().Picture3, Qt::Key_Q);
+        QTest::mousePress(f.window->ui().Command1[2], Qt::LeftButton);
+        if (how == "close")
+            f.window->close();
+        else if (how == "menu")
+            f.window->ui().M_Quitter->trigger();
+        else
+            QMetaObject::invokeMethod(qApp, "aboutToQuit");
+        f.window->hide();  // what the end does to the window after
+        QTest::keyRelease(f.window->ui().Picture3, Qt::Key_Q);
+        QTest::keyClick(f.window->ui().Picture3, Qt::Key_S);
+        QCOMPARE(f.sentByPort(), QStringList{"Default: 90 3C 40, 90 3E 40, 80 3C 00, 80 3E 00"});
+        QCOMPARE(f.output.portLog.events.back(), std::string("close Default"));
+        QVERIFY(!f.output.isHeld());
+        QVERIFY(f.reporter.shown.empty());  // a key after the end is no failure
+    }
+
+    // A key held while the Options dialog chooses another device: its note
+    // ends on the device it went to, released after the dialog or while it
+    // shows, and the new device hears nothing of it.
+    void deviceChangedWhileHeld_data()
+    {
+        QTest::addColumn<QString>("release");  // "after", "during", "notes off"
+        QTest::addColumn<QStringList>("heard");
+        QTest::newRow("released after the dialog")
+            << "after" << QStringList{"Port 0: 90 3C 40, 80 3C 00", "Port 2: 90 3E 40"};
+        QTest::newRow("released in the dialog")
+            << "during" << QStringList{"Port 0: 90 3C 40, 80 3C 00", "Port 2: 90 3E 40"};
+        QTest::newRow("all notes off, then released")
+            << "notes off" << QStringList{"Port 0: 90 3C 40, 80 3C 00", "Port 2: 2048 Note Offs"};
+    }
+    void deviceChangedWhileHeld()
+    {
+        QFETCH(QString, release);
+        QFETCH(QStringList, heard);
+        WindowFixture f(false);
+        f.settings.values["Options/Sortie_Dev"] = " 1";
+        f.window->Load();
+        f.clear();
+        QWidget* strip = f.window->ui().Picture3;
+        QTest::keyPress(strip, Qt::Key_Q);
+        QVERIFY(throughOptions(*f.window, [&](Options& o) {
+            o.ComboMidiOut->setCurrentIndex(3);
+            if (release == "during")
+                QTest::keyRelease(o.ComboMidiOut, Qt::Key_Q);
+            o.OKButton->click();
+        }));
+        if (release == "notes off")
+            QTest::mouseClick(f.window->ui().Command2, Qt::LeftButton);
+        QTest::keyRelease(strip, Qt::Key_Q);
+        if (release != "notes off")
+            QTest::keyPress(strip, Qt::Key_S);
+        QStringList got = f.sentByPort();
+        for (QString& line : got) {
+            if (line.count(',') == 2047)
+                line = line.section(':', 0, 0) + ": 2048 Note Offs";
+        }
+        QCOMPARE(got, heard);
+    }
+
+    // Released while a dialog of ours has the keyboard, the key ends its
+    // note there and then.
+    void releasedInTheAboutBox()
+    {
+        WindowFixture f;
+        f.clear();
+        QTest::keyPress(f.window->ui().Picture3, Qt::Key_Q);
+        QVERIFY(duringModal<frmSplash>([&f] { f.window->M_A_Propos_Click(); }, [&](frmSplash& about) {
+            QTest::keyRelease(&about, Qt::Key_Q);
+            QCOMPARE(f.sent(), (QStringList{"90 3C 40", "80 3C 00"}));
+        }));
+        QVERIFY(!f.window->ui().Command1[0]->isSounding());
     }
 
     void menus()

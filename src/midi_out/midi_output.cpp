@@ -49,6 +49,7 @@ void MidiOutput::refreshDevices()
     if (!std::equal(devices.begin(), devices.end(), m_devices.begin(), m_devices.end(), same))
         ++m_listChanges;
     m_devices = std::move(devices);
+    forgetDevicesGone();
     m_listed = true;
 }
 
@@ -167,15 +168,109 @@ void MidiOutput::Command(int command)
 
 void MidiOutput::open()
 {
-    const Device wanted = deviceAt(m_deviceIndex);
+    if (m_finished)
+        throw MidiOutputError("La sortie MIDI est fermée.");
+    Device wanted;
+    try {
+        wanted = deviceAt(m_deviceIndex);
+    } catch (...) {
+        // No device is chosen any more: nothing of ours may go on sounding.
+        endNotesAwayFrom(nullptr);
+        throw;
+    }
+    endNotesAwayFrom(&wanted);
     const bool same = m_connected.backend == wanted.backend && m_connected.name == wanted.name;
     if (!(same && wanted.backend->isOpen())) {
+        // A broken connection took what sounded through it: the receiver
+        // there now (a synthesizer restarted under the same name) never had
+        // those notes.
+        if (same)
+            m_sounding.forget(identity(wanted));
         closePhysical();
         wanted.backend->open(wanted.name);
         m_connected = wanted;
         ++m_connectionsMade;
     }
+    m_current = wanted;
     m_held = true;
+}
+
+void MidiOutput::forgetDevicesGone()
+{
+    // Whatever comes back under its name later is another receiver, which
+    // never had those notes.
+    for (const SoundingNotes::Device& device : m_sounding.devices()) {
+        const bool there = device.backend == m_defaultPort.get() ||
+                           std::any_of(m_devices.begin(), m_devices.end(), [&](const Device& d) {
+                               return d.backend == device.backend && d.name == device.name;
+                           });
+        if (!there)
+            m_sounding.forget(device);
+    }
+}
+
+bool MidiOutput::listed(const Device& device)
+{
+    if (device.backend == m_defaultPort.get()) {
+        const auto names = m_defaultPort->portNames();
+        return std::find(names.begin(), names.end(), device.name) != names.end();
+    }
+    refreshDevices();
+    return std::any_of(m_devices.begin(), m_devices.end(), [&](const Device& d) {
+        return d.backend == device.backend && d.name == device.name;
+    });
+}
+
+void MidiOutput::endNotesAwayFrom(const Device* kept) noexcept
+{
+    for (const SoundingNotes::Device& device : m_sounding.devices()) {
+        if (!kept || !(device == identity(*kept)))
+            endNotesOn({device.backend, device.name});
+    }
+}
+
+void MidiOutput::endNotesOn(const Device& device) noexcept
+{
+    const auto noteOffs = m_sounding.take(identity(device));
+    if (noteOffs.empty())
+        return;
+    const bool connected = m_connected.backend == device.backend && m_connected.name == device.name;
+    try {
+        if (connected && !device.backend->isOpen())
+            return;  // the connection broke: the notes went with it
+        if (!connected) {
+            if (!listed(device))
+                return;  // the device went, and its notes with it
+            // A family holds one destination at a time.
+            if (m_connected.backend == device.backend)
+                closePhysical();
+            device.backend->open(device.name);
+        }
+        for (const auto& noteOff : noteOffs) {
+            device.backend->send(noteOff.data(), noteOff.size());
+            ++m_messagesSent;
+        }
+    } catch (...) {
+        // A device that cannot take them any more cannot sound them either.
+    }
+    if (!connected)
+        device.backend->close();
+}
+
+bool MidiOutput::sounds(int channel, int note) const
+{
+    return m_sounding.sounds(identity(m_current), channel - 1, note);
+}
+
+void MidiOutput::finish() noexcept
+{
+    if (m_finished)
+        return;
+    m_finished = true;
+    endNotesAwayFrom(nullptr);
+    m_held = false;
+    m_portState = 0;
+    closePhysical();
 }
 
 void MidiOutput::sendMessage()
@@ -194,7 +289,9 @@ void MidiOutput::sendMessage()
         // The backend had to connect afresh and sent nothing: the receiver
         // hears first what a new connection must, then this message. A
         // backend that has to connect afresh once more for the same message
-        // never settles: the message fails.
+        // never settles: the message fails. What sounded through the broken
+        // connection went with it: the receiver there now never had it.
+        m_sounding.forget(identity(m_connected));
         ++m_connectionsMade;
         greetReconnected();
         if (!m_held || !m_connected.backend || !m_connected.backend->send(bytes.data(), size))
@@ -202,6 +299,7 @@ void MidiOutput::sendMessage()
                                   " » ne reste pas connecté.");
     }
     ++m_messagesSent;
+    m_sounding.sent(identity(m_connected), bytes.data(), size);
 }
 
 void MidiOutput::greetReconnected()

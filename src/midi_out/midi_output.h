@@ -1,6 +1,7 @@
 #pragma once
 
 #include "midi_out/port_backend.h"
+#include "midi_out/sounding_notes.h"
 
 #include <cstdint>
 #include <functional>
@@ -38,6 +39,15 @@
 // reopen around every message; this keeps that cheap (no port is registered
 // per message) while nothing is held once the program has gone idle after a
 // release. Without a settle request the release is physical at once.
+//
+// The component follows what sounds on each device from the messages it
+// sends (SoundingNotes). A device is never left with a note of ours
+// sounding: before it opens another device it ends, with their Note Offs,
+// the notes still sounding on the one before (opening that one again if it
+// was let go and still exists; a device that went, or whose connection
+// broke, took its notes with it), and finish() ends everything at the end.
+// A release alone ends nothing: a key held while a dialog has the output
+// released still sounds.
 //
 // Members are virtual so that tests can record every access in order.
 class MidiOutput {
@@ -108,6 +118,16 @@ public:
     // when several could be meant.
     std::optional<int> entryNamed(const std::string& stored);
 
+    // Whether `note` on `channel` (1..16) sounds on the device opened last:
+    // a Note On went out there and nothing has ended it since, neither its
+    // Note Off, nor all notes off, nor a change of device.
+    bool sounds(int channel, int note) const;
+
+    // The program ends: every note of ours still sounding, on any device,
+    // gets its Note Off there, then the device is let go; from then on
+    // nothing is opened or sent.
+    void finish() noexcept;
+
 private:
     struct Device {
         PortBackend* backend = nullptr;
@@ -121,6 +141,12 @@ private:
     void sendMessage();
     void greetReconnected();
     void closePhysical() noexcept;
+    // Ends what sounds on every device but `kept` (on all of them when null).
+    void endNotesAwayFrom(const Device* kept) noexcept;
+    void endNotesOn(const Device& device) noexcept;
+    bool listed(const Device& device);
+    void forgetDevicesGone();
+    static SoundingNotes::Device identity(const Device& device) { return {device.backend, device.name}; }
 
     std::unique_ptr<PortBackend> m_defaultPort;
     std::vector<std::unique_ptr<PortBackend>> m_ports;
@@ -141,6 +167,9 @@ private:
     std::uint64_t m_connectionsMade = 0;
     bool m_held = false;      // what the caller sees
     Device m_connected;       // what is physically open, held or lingering
+    Device m_current;         // the device opened last, whose notes sounds() tells
+    SoundingNotes m_sounding;
+    bool m_finished = false;
     bool m_settlePending = false;
     std::function<void()> m_settleRequest;
     std::function<void()> m_reconnectHandler;

@@ -7,6 +7,8 @@
 #include "notes/octave_table.h"
 
 #include <algorithm>
+#include <exception>
+#include <iterator>
 
 namespace {
 
@@ -49,81 +51,93 @@ void KeyboardNotes::Jouer_note()
                              OutputSequences::kExtraWordNoteOn);
 }
 
-void KeyboardNotes::Arrêter_note()
+void KeyboardNotes::Arrêter_note(int channel)
 {
-    sendNoteOff(Note_Courante, channel());
+    m_output.Preparer_Sortie();
+    // Already ended (all notes off, or the device it went to gave way to
+    // another): a second Note Off would reach a device that has no such note.
+    if (!m_output.MIDIOutput1.sounds(channel, Note_Courante))
+        return;
+    sendNoteOff(Note_Courante, channel);
 }
 
 void KeyboardNotes::sendNoteOff(std::uint8_t note, int channel)
 {
-    m_output.Preparer_Sortie();
     m_output.Envoyer_Message(kNoteOff + channel - 1, note, 0, OutputSequences::kExtraWordNoteOff);
 }
 
-void KeyboardNotes::start(SoundingTable& table, int key)
+bool KeyboardNotes::isHeld(const Held& held) const
 {
-    Sounding& sounding = table.at(static_cast<std::size_t>(key));
-    sounding = {Note_Courante, channel(), false};
+    const auto same = [&](const Held& other) {
+        return other.note == held.note && other.channel == held.channel;
+    };
+    return std::any_of(m_byKey.begin(), m_byKey.end(),
+                       [&](const std::optional<Held>& key) { return key && same(*key); }) ||
+           std::any_of(m_byMouse.begin(), m_byMouse.end(),
+                       [&](const MouseHeld& mouse) { return same(mouse.held); });
+}
+
+bool KeyboardNotes::sounds(const Held& held) const
+{
+    return m_output.MIDIOutput1.sounds(held.channel, held.note);
+}
+
+void KeyboardNotes::letGo(Held held)
+{
+    if (isHeld(held))
+        return;  // another source still holds the pitch: its Note Off waits
+    Note_Courante = held.note;
+    Arrêter_note(held.channel);
+}
+
+void KeyboardNotes::redrawKeys()
+{
+    for (int key = 0; key < key_map::kKeyCount; ++key) {
+        const auto& byKey = m_byKey[static_cast<std::size_t>(key)];
+        bool drawn = byKey && sounds(*byKey);
+        for (const MouseHeld& mouse : m_byMouse)
+            drawn = drawn || (mouse.key == key && sounds(mouse.held));
+        m_view.showKeySounding(key, drawn);
+    }
+}
+
+template <typename Send>
+void KeyboardNotes::thenRedraw(const Send& send)
+{
+    // Drawn only once the message is out, and as what it left sounding.
     try {
-        Jouer_note();
+        send();
     } catch (...) {
-        redraw(key);
+        redrawKeys();
         throw;
     }
-    // Drawn only once the Note On is out, and only if it went out.
-    sounding.valid = true;
-    redraw(key);
+    redrawKeys();
 }
 
-void KeyboardNotes::stop(SoundingTable& table, int key)
-{
-    Sounding& sounding = table.at(static_cast<std::size_t>(key));
-    if (!sounding.valid) {
-        // Released without a press that sounded: the note the key plays now.
-        Arrêter_note();
-        return;
-    }
-    const Sounding started = sounding;
-    sounding = {};
-    Note_Courante = started.note;
-    try {
-        sendNoteOff(started.note, started.channel);
-    } catch (...) {
-        redraw(key);
-        throw;
-    }
-    redraw(key);
-}
-
-void KeyboardNotes::redraw(int key)
-{
-    const auto i = static_cast<std::size_t>(key);
-    m_view.showKeySounding(key, m_byKey[i].valid || m_byMouse[i].valid);
-}
-
-void KeyboardNotes::notesSilenced()
-{
-    for (int key = 0; key < key_map::kKeyCount; ++key)
-        m_view.showKeySounding(key, false);
-}
-
-void KeyboardNotes::mousePress(int key)
+void KeyboardNotes::mousePress(int key, int button)
 {
     Note_Courante = static_cast<std::uint8_t>(Note_Base + key);
-    // A mouse press strikes again even over a held computer key.
-    Touches_Tenues.at(static_cast<std::size_t>(key)) = Num_Notes[Note_Courante];
-    start(m_byMouse, key);
+    // A mouse press strikes again even over a held computer key; that key
+    // keeps its entry, so its repeats stay silent.
+    m_byMouse.push_back({key, button, {Note_Courante, channel()}});
+    thenRedraw([this] { Jouer_note(); });
 }
 
-void KeyboardNotes::mouseRelease(int key)
+void KeyboardNotes::mouseRelease(int key, int button)
 {
     Note_Courante = static_cast<std::uint8_t>(Note_Base + key);
-    Touches_Tenues.at(static_cast<std::size_t>(key)).clear();
-    try {
-        stop(m_byMouse, key);
-    } catch (...) {
-        m_view.focusKeyStrip();
-        throw;
+    const auto found = std::find_if(m_byMouse.rbegin(), m_byMouse.rend(), [&](const MouseHeld& m) {
+        return m.key == key && m.button == button;
+    });
+    if (found != m_byMouse.rend()) {
+        const Held held = found->held;
+        m_byMouse.erase(std::next(found).base());
+        try {
+            thenRedraw([&] { letGo(held); });
+        } catch (...) {
+            m_view.focusKeyStrip();
+            throw;
+        }
     }
     m_view.focusKeyStrip();
 }
@@ -134,9 +148,11 @@ void KeyboardNotes::keyPress(std::int16_t keyCode)
     if (key == key_map::kNoKey)
         return;
     if (!isBlank(Touches_Tenues[key]))
-        return;  // the keyboard's automatic repeat of a key already sounding
+        return;  // the keyboard's automatic repeat of a key already held
     Touches_Tenues[key] = Num_Notes[Note_Courante];
-    start(m_byKey, key);
+    // Held from here on, even if the Note On fails: the repeats stay silent.
+    m_byKey[key] = Held{Note_Courante, channel()};
+    thenRedraw([this] { Jouer_note(); });
 }
 
 void KeyboardNotes::keyRelease(std::int16_t keyCode)
@@ -145,7 +161,42 @@ void KeyboardNotes::keyRelease(std::int16_t keyCode)
     if (key == key_map::kNoKey)
         return;
     Touches_Tenues[key].clear();
-    stop(m_byKey, key);
+    // A key that struck nothing (it went down before the program had the
+    // keyboard, or the program let go of it since) has nothing to end.
+    if (!m_byKey[key])
+        return;
+    const Held held = *m_byKey[key];
+    m_byKey[key].reset();
+    thenRedraw([&] { letGo(held); });
+}
+
+void KeyboardNotes::keyboardLost()
+{
+    std::exception_ptr failure;
+    for (std::size_t key = 0; key < m_byKey.size(); ++key) {
+        Touches_Tenues[key].clear();
+        if (!m_byKey[key])
+            continue;
+        const Held held = *m_byKey[key];
+        m_byKey[key].reset();
+        try {
+            letGo(held);
+        } catch (...) {
+            if (!failure)
+                failure = std::current_exception();
+        }
+    }
+    redrawKeys();
+    if (failure)
+        std::rethrow_exception(failure);
+}
+
+void KeyboardNotes::forgetAll()
+{
+    m_byKey.fill(std::nullopt);
+    m_byMouse.clear();
+    for (std::string& entry : Touches_Tenues)
+        entry.clear();
 }
 
 void KeyboardNotes::octaveChanged(int value)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QFrame>
+#include <QSet>
 #include <QTimer>
 
 #include <cstdint>
@@ -13,6 +14,12 @@
 //
 // Events without a time stamp (made by the program, not the window system)
 // are taken as they come.
+//
+// A key the strip took is held until its release, wherever the keyboard's
+// focus has gone meanwhile inside the program (another control, a menu, a
+// dialog of ours): the strip watches the program's key events for the
+// releases of the keys it holds, read in the same repeat style, and leaves
+// the events to the control they were meant for.
 class KeyStrip : public QFrame {
     Q_OBJECT
 public:
@@ -38,6 +45,13 @@ public:
     void setRepeatStyle(RepeatStyle style) { m_repeatStyle = style; }
     RepeatStyle repeatStyle() const { return m_repeatStyle; }
 
+    // The program lost the keyboard: a release already read goes out, and
+    // the keys still down are no longer the strip's (their notes are ended
+    // by the keyboard logic).
+    void letGoOfKeys();
+
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 signals:
     void keyDown(std::int16_t keyCode);
     void keyUp(std::int16_t keyCode);
@@ -46,7 +60,6 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
     void keyReleaseEvent(QKeyEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;
-    void focusOutEvent(QFocusEvent* event) override;
 
 private:
     struct PendingRelease {
@@ -57,8 +70,11 @@ private:
     };
     void flushRelease();
     void release(std::int16_t code, quint32 scanCode);
+    void takeRelease(const QKeyEvent& event);
+    bool undoesPendingRelease(const QKeyEvent& press) const;
 
     RepeatStyle m_repeatStyle = RepeatStyle::UnflaggedPairs;
     std::optional<PendingRelease> m_pending;
+    QSet<std::int16_t> m_held;  // the codes of the keys it took, still down
     QTimer m_releaseTimer;
 };

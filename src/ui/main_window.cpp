@@ -94,6 +94,10 @@ void Tessaline1::showKeySounding(int key, bool sounding)
 
 void Tessaline1::send(const std::function<void()>& handler)
 {
+    // Past the end (a key held by the mouse is released as the window
+    // hides): nothing may open the device again.
+    if (m_ended)
+        return;
     // Only a message that reached the device shows the output works
     // again; a handler that sent nothing (an unmapped key, a repeat) does
     // not allow a second box.
@@ -180,8 +184,18 @@ void Tessaline1::Maj_Liste_CTRL()
 
 void Tessaline1::activationMoved(QWindow* from, QWindow* to)
 {
+    if (!to)
+        keyboardLost();
     if (from && from == windowHandle() && to && to != windowHandle())
         Deactivate();
+}
+
+void Tessaline1::keyboardLost()
+{
+    // Its releases would go to another program: the keys held now end
+    // their notes now, and their next press strikes afresh.
+    m_ui.Picture3->letGoOfKeys();
+    send([this] { m_notes.keyboardLost(); });
 }
 
 void Tessaline1::Deactivate()
@@ -189,10 +203,20 @@ void Tessaline1::Deactivate()
     guarded([this] { m_sequences.Liberer_Sortie(); });
 }
 
+void Tessaline1::endPlaying()
+{
+    if (m_ended)
+        return;
+    m_ended = true;
+    m_ui.Picture3->letGoOfKeys();
+    m_notes.forgetAll();
+    guarded([this] { m_sequences.Liberer_Sortie(); });
+    m_services.output.finish();
+}
+
 void Tessaline1::closeEvent(QCloseEvent* event)
 {
-    guarded([this] { m_sequences.Liberer_Sortie(); });
-    m_services.output.settle();
+    endPlaying();
     event->accept();
     // Every other window goes with the main one, the hidden dialog included.
     QApplication::closeAllWindows();
@@ -219,6 +243,9 @@ void Tessaline1::wireShell()
     connect(m_ui.M_A_Propos, &QAction::triggered, this, &Tessaline1::M_A_Propos_Click);
     connect(m_ui.M_Aide, &QAction::triggered, this, &Tessaline1::M_Aide_Click);
     connect(m_ui.M_Quitter, &QAction::triggered, this, &QWidget::close);
+    // Windows ending the session emits this and ends the process at once,
+    // without closing any window.
+    connect(qApp, &QCoreApplication::aboutToQuit, this, &Tessaline1::endPlaying);
     connect(qApp, &QGuiApplication::focusWindowChanged, this,
             [this, previous = QPointer<QWindow>()](QWindow* now) mutable {
                 activationMoved(previous, now);

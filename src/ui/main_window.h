@@ -73,8 +73,14 @@ public:
     void showKeySounding(int key, bool sounding) override;
 
     // The activation moved from `from` to `to` (either may be null: no
-    // window of this program).
+    // window of this program). When it leaves the program, the computer keys
+    // it held let go of their notes.
     void activationMoved(QWindow* from, QWindow* to);
+
+    // The program ends, by whatever path (the window closed, a signal, the
+    // session ending): what still sounds is ended on its device, the output
+    // is let go, and nothing is sent after it. Runs once.
+    void endPlaying();
 
     void Sortie_MIDI_Click();
     void M_A_Propos_Click();
@@ -92,6 +98,7 @@ private:
     void wireShell();
     void Maj_Liste_CTRL();
     void Deactivate();
+    void keyboardLost();
 
     // Runs a handler that sends; a failure is reported, not thrown.
     void send(const std::function<void()>& handler);
@@ -107,4 +114,5 @@ private:
     QPointer<Options> m_options;
     std::unique_ptr<KeymapWatch> m_keymap;  // null where no layout can be read
     bool m_sendFailureShown = false;
+    bool m_ended = false;  // endPlaying() has run
 };

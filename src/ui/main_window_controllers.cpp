@@ -23,7 +23,7 @@ void Tessaline1::wireControllers()
             [this] {
                 send([&] {
                     m_controllers.allNotesOff();
-                    m_notes.notesSilenced();
+                    m_notes.redrawKeys();
                 });
             });
 }

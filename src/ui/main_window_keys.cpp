@@ -12,9 +12,9 @@ void Tessaline1::wireKeys()
 {
     for (PianoKey* key : m_ui.Command1) {
         connect(key, &PianoKey::keyPressed, this,
-                [this](int i) { send([&] { m_notes.mousePress(i); }); });
+                [this](int i, int button) { send([&] { m_notes.mousePress(i, button); }); });
         connect(key, &PianoKey::keyReleased, this,
-                [this](int i) { send([&] { m_notes.mouseRelease(i); }); });
+                [this](int i, int button) { send([&] { m_notes.mouseRelease(i, button); }); });
     }
     // Each key the strip takes is told (tessaline.keys) with the messages
     // it sent.

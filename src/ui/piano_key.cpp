@@ -39,8 +39,8 @@ void PianoKey::setSounding(bool sounding)
 
 void PianoKey::strike()
 {
-    emit keyPressed(m_index);
-    emit keyReleased(m_index);
+    emit keyPressed(m_index, Qt::NoButton);
+    emit keyReleased(m_index, Qt::NoButton);
 }
 
 void PianoKey::mousePressEvent(QMouseEvent* event)
@@ -49,7 +49,7 @@ void PianoKey::mousePressEvent(QMouseEvent* event)
     m_buttons |= event->button();
     setFocus(Qt::MouseFocusReason);
     update();
-    emit keyPressed(m_index);
+    emit keyPressed(m_index, event->button());
 }
 
 void PianoKey::mouseReleaseEvent(QMouseEvent* event)
@@ -59,7 +59,7 @@ void PianoKey::mouseReleaseEvent(QMouseEvent* event)
         return;
     m_buttons &= ~event->button();
     update();
-    emit keyReleased(m_index);
+    emit keyReleased(m_index, event->button());
 }
 
 void PianoKey::mouseMoveEvent(QMouseEvent* event)
@@ -85,7 +85,7 @@ void PianoKey::releaseAll()
         const Qt::MouseButton button =
             static_cast<Qt::MouseButton>(m_buttons.toInt() & -m_buttons.toInt());
         m_buttons &= ~button;
-        emit keyReleased(m_index);
+        emit keyReleased(m_index, button);
     }
     update();
 }

@@ -25,8 +25,9 @@ public:
     void strike();
 
 signals:
-    void keyPressed(int index);
-    void keyReleased(int index);
+    // `button` is the Qt::MouseButton, Qt::NoButton for a stroke.
+    void keyPressed(int index, int button);
+    void keyReleased(int index, int button);
 
 protected:
     void paintEvent(QPaintEvent* event) override;

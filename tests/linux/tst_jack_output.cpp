@@ -16,6 +16,7 @@
 
 #include <QtTest>
 
+#include <algorithm>
 #include <chrono>
 #include <functional>
 #include <thread>
@@ -165,7 +166,9 @@ private slots:
     // The server stops running periods with a Note On still queued: the
     // release waits its bound and gives up. What it could not hand over must
     // not reach a port later, neither the one released (late) nor the next
-    // one chosen (a stray note that would hang there).
+    // one chosen (a stray note that would hang there). Choosing the other
+    // port first ends on the recorder what the earlier cases left sounding
+    // there, the discarded note included: Note Offs only.
     void releaseThatTimesOutDiscards()
     {
         chooseRecorder();
@@ -188,7 +191,11 @@ private slots:
         m_sequences->Envoyer_Message(0x90, 65, 1, 1536);
         QCOMPARE(m_other.waitForEvents(otherBefore + 1).mid(otherBefore), QStringList{"90 41 01"});
         QTest::qWait(300);  // anything late would be here by now
-        QCOMPARE(m_recorder.waitForEvents(0).mid(before), QStringList());
+        const QStringList late = m_recorder.waitForEvents(0).mid(before);
+        QVERIFY2(std::all_of(late.begin(), late.end(),
+                             [](const QString& m) { return m.startsWith('8'); }),
+                 qPrintable(late.join(", ")));
+        QVERIFY(late.contains("80 40 00"));
         QCOMPARE(m_other.waitForEvents(0).mid(otherBefore), QStringList{"90 41 01"});
         m_sequences->Liberer_Sortie();
     }

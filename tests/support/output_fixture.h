@@ -38,6 +38,29 @@ struct OutputFixture {
         return lines;
     }
 
+    // The messages each port received, as "Port 0: 90 3C 40, 80 3C 00",
+    // one line per port in the order they first received one.
+    QStringList sentByPort() const
+    {
+        QStringList ports;
+        QList<QStringList> messages;
+        const QStringList all = sent();
+        for (std::size_t i = 0; i < output.portLog.sentTo.size(); ++i) {
+            const QString port = QString::fromStdString(output.portLog.sentTo[i]);
+            qsizetype at = ports.indexOf(port);
+            if (at < 0) {
+                at = ports.size();
+                ports << port;
+                messages << QStringList();
+            }
+            messages[at] << all[static_cast<qsizetype>(i)];
+        }
+        QStringList lines;
+        for (qsizetype i = 0; i < ports.size(); ++i)
+            lines << ports[i] + ": " + messages[i].join(", ");
+        return lines;
+    }
+
     QStringList calls() const
     {
         QStringList lines;
@@ -50,6 +73,7 @@ struct OutputFixture {
     {
         output.calls.clear();
         output.portLog.sent.clear();
+        output.portLog.sentTo.clear();
         output.portLog.events.clear();
     }
 

@@ -14,6 +14,7 @@ public:
     struct Log {
         std::vector<std::string> events;                 // "open X", "close"
         std::vector<std::vector<std::uint8_t>> sent;     // every message, in order
+        std::vector<std::string> sentTo;                 // the port each one went to
     };
 
     RecordingPort(Log& log, std::vector<std::string> names, std::string family = "TEST")
@@ -48,8 +49,12 @@ public:
             return false;
         }
         m_log.sent.emplace_back(bytes, bytes + size);
+        m_log.sentTo.push_back(m_open);
         return true;
     }
+
+    // The port open now, empty when none.
+    const std::string& opened() const { return m_open; }
 
     std::vector<std::string> names;
     bool failOpen = false;

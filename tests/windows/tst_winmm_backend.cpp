@@ -3,7 +3,8 @@
 // its device interface or its name, and hears the chosen instrument before
 // the message; only a device that still refuses, is gone, or cannot be told
 // from its twin fails the send. Devices of one name are told apart by their
-// interface, wherever their ids put them.
+// interface, wherever their ids put them. Notes of ours end before a handle
+// is closed, since closing one does not silence it.
 #include "midi_out/midi_output.h"
 #include "midi_out/midi_output_error.h"
 #include "midi_out/module1.h"
@@ -286,6 +287,35 @@ private slots:
         QVERIFY(backend.send(kNoteOn, 3));
         const std::vector<std::string> expected = {"open -1", "send 1 403C90", "close 1",
                                                    "open -1", "send 2 403C90"};
+        QCOMPARE(system.calls, expected);
+    }
+
+    // winmm's close leaves a note ringing on the device, so the output ends
+    // its notes there first: when another device takes its place, and when
+    // the program ends.
+    void notesEndBeforeTheDeviceIsClosed()
+    {
+        FakeWinMm system;
+        system.devices = {L"USB MIDI"};
+        std::vector<std::unique_ptr<PortBackend>> devices;
+        devices.push_back(std::make_unique<WinMmBackend>(WinMmBackend::Kind::Devices, system.api()));
+        MidiOutput output(std::make_unique<WinMmBackend>(WinMmBackend::Kind::Mapper, system.api()),
+                          std::move(devices));
+        const auto play = [&output](int device, unsigned char status) {
+            output.DeviceIndex(device);
+            output.Command(MidiOutput::kOpen);
+            output.Status(status);
+            output.Data1(0x3C);
+            output.Data2(0x40);
+            output.Command(MidiOutput::kSend);
+        };
+        QCOMPARE(output.DeviceCount(), 1);
+        play(0, 0x90);
+        play(-1, 0x91);
+        output.finish();
+        const std::vector<std::string> expected = {
+            "open 0", "send 1 403C90", "send 1 003C80", "close 1",
+            "open -1", "send 2 403C91", "send 2 003C81", "close 2"};
         QCOMPARE(system.calls, expected);
     }
 };

@@ -15,7 +15,8 @@ class GeneralMidiSynth;
 //
 // Opening it the first time loads the SoundFont and starts the audio; it
 // then stays loaded for the whole run, since it holds nothing that another
-// program could want. Releasing it leaves sounding notes to ring. With no
+// program could want. Releasing it leaves sounding notes to ring (the
+// output ends its notes before it lets a device go). With no
 // audio output at all, opening fails at once for a few seconds before the
 // outputs are tried again: a key press never waits on every driver. When
 // the audio server or the sound card goes away under it, the next message

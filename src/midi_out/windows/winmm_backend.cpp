@@ -192,7 +192,8 @@ void WinMmBackend::close() noexcept
 {
     if (!m_handle)
         return;
-    // Notes still sounding ring on: the next message opens the device again.
+    // Closing does not silence the device; the output has sent the Note
+    // Offs of what sounded there before it lets the device go.
     m_calls.close(reinterpret_cast<HMIDIOUT>(m_handle));
     m_handle = 0;
 }

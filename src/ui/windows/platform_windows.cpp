@@ -48,7 +48,9 @@ std::unique_ptr<KeymapWatch> watchKeymap()
 
 std::unique_ptr<QObject> closeOnRequest(std::function<void()>)
 {
-    // Qt ends the event loop itself when the session ends.
+    // When the session ends, Qt answers WM_ENDSESSION with aboutToQuit, which
+    // the main window takes as the program's end, and Windows then ends the
+    // process without closing a window.
     return nullptr;
 }
 

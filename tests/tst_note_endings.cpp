@@ -1,0 +1,314 @@
+// Every note ends on the device, channel and note it went to, exactly once,
+// whatever the player does meanwhile: keys and mouse buttons on one pitch,
+// the keyboard lost to another program, a dialog letting the output go, a
+// change of device, a device that goes and comes back, all notes off, the
+// end of the program. The keyboard, controllers, sequences and output
+// component run whole over ports in memory, in two families.
+#include "controllers/controllers.h"
+#include "midi_out/device_list.h"
+#include "midi_out/midi_output.h"
+#include "midi_out/module1.h"
+#include "midi_out/output_sequences.h"
+#include "notes/keyboard_notes.h"
+#include "support/fake_view.h"
+#include "support/note_endings.h"
+#include "support/recording_port.h"
+
+#include <QRandomGenerator>
+#include <QtTest>
+
+#include <algorithm>
+#include <memory>
+
+namespace {
+
+// The output as the program has it: the default device "Synth", family
+// ALSA with "A0" and "A1", family JACK with "J0". Entries of the device
+// list: 0 Synth, 1 A0, 2 A1, 3 J0.
+struct Ports {
+    RecordingPort::Log log;
+    RecordingPort* alsa = nullptr;
+    RecordingPort* jack = nullptr;
+
+    std::unique_ptr<MidiOutput> makeOutput()
+    {
+        auto alsaPort = std::make_unique<RecordingPort>(log, std::vector<std::string>{"A0", "A1"}, "ALSA");
+        auto jackPort = std::make_unique<RecordingPort>(log, std::vector<std::string>{"J0"}, "JACK");
+        alsa = alsaPort.get();
+        jack = jackPort.get();
+        std::vector<std::unique_ptr<PortBackend>> families;
+        families.push_back(std::move(alsaPort));
+        families.push_back(std::move(jackPort));
+        return std::make_unique<MidiOutput>(
+            std::make_unique<RecordingPort>(log, std::vector<std::string>{"Synth"}, ""),
+            std::move(families));
+    }
+};
+
+struct Rig : Ports {
+    Rig()
+    {
+        output->setSettleRequest([] {});
+        notes.Maj_Num_Notes();
+        notes.octaveChanged(3);
+        // Follows the chosen device by its name, as the program does.
+        module.chosenName = "Synth";
+    }
+
+    RecordingPort* familyOf(const std::string& port) { return port[0] == 'J' ? jack : alsa; }
+
+    // One step of a script, the way the window runs it: a failure is the
+    // player's message box, and the program goes on.
+    //   k81 / K81   computer key code 81 down / up (a second k81 is its repeat)
+    //   m0 / M0     mouse button 1 down / up on key 0; m0:2 / M0:2 button 2
+    //   o4, c2      octave selector to 4, channel 2
+    //   L           the program loses the keyboard (another program's window)
+    //   D           a dialog of ours takes the activation: the output is
+    //               released, and let go once the program is idle
+    //   d3          the player chooses entry 3 of the list (Options, OK)
+    //   -A1 / +A1   port A1 goes away / comes back
+    //   N           all notes off
+    //   Q           the program ends
+    void step(const QString& step)
+    {
+        const QString arg = step.mid(1);
+        const auto button = [&] {
+            return arg.contains(':') ? arg.section(':', 1).toInt() : KeyboardNotes::kLeftButton;
+        };
+        try {
+            switch (step.at(0).toLatin1()) {
+            case 'k': notes.keyPress(static_cast<std::int16_t>(arg.toInt())); break;
+            case 'K': notes.keyRelease(static_cast<std::int16_t>(arg.toInt())); break;
+            case 'm': notes.mousePress(arg.section(':', 0, 0).toInt(), button()); break;
+            case 'M': notes.mouseRelease(arg.section(':', 0, 0).toInt(), button()); break;
+            case 'o': notes.octaveChanged(arg.toInt()); break;
+            case 'c': view.channel = arg.toStdString(); break;
+            case 'L': notes.keyboardLost(); break;
+            case 'D':
+                sequences.Liberer_Sortie();
+                output->settle();
+                break;
+            case 'd': {
+                const int entry = arg.toInt();
+                const auto entries = device_list::names(*output);
+                module.Index_Sortie = static_cast<std::int16_t>(entry);
+                module.chosenName = entry >= 0 && entry < static_cast<int>(entries.size())
+                                        ? entries[static_cast<std::size_t>(entry)]
+                                        : std::string();
+                sequences.selectChosenDevice();
+                break;
+            }
+            case '-': {
+                RecordingPort* family = familyOf(arg.toStdString());
+                std::erase(family->names, arg.toStdString());
+                if (family->opened() == arg.toStdString())
+                    family->broken = true;
+                gone.emplace_back(log.sent.size(), arg.toStdString());
+                // The program reads the list again as the watch tells it
+                // changed; a port that went and came back between two reads
+                // is one it cannot tell from the one before.
+                output->DeviceCount();
+                break;
+            }
+            case '+': familyOf(arg.toStdString())->names.push_back(arg.toStdString()); break;
+            case 'N':
+                controllers.allNotesOff();
+                notes.redrawKeys();
+                break;
+            case 'Q':
+                notes.forgetAll();
+                sequences.Liberer_Sortie();
+                output->finish();
+                break;
+            default: QFAIL(qPrintable("bad step " + step));
+            }
+        } catch (const std::exception&) {
+            ++failures;
+        }
+    }
+
+    void play(const QString& script)
+    {
+        for (const QString& s : script.split(',', Qt::SkipEmptyParts))
+            step(s);
+    }
+
+    QStringList sentByPort() const
+    {
+        QStringList ports;
+        QList<QStringList> messages;
+        for (std::size_t i = 0; i < log.sent.size(); ++i) {
+            const QString port = QString::fromStdString(log.sentTo[i]);
+            qsizetype at = ports.indexOf(port);
+            if (at < 0) {
+                at = ports.size();
+                ports << port;
+                messages << QStringList();
+            }
+            QStringList bytes;
+            for (auto byte : log.sent[i])
+                bytes << QString::asprintf("%02X", byte);
+            messages[at] << bytes.join(' ');
+        }
+        QStringList lines;
+        for (qsizetype i = 0; i < ports.size(); ++i) {
+            // The all-notes-off series, shortened.
+            const qsizetype first = messages[i].indexOf("80 00 00");
+            if (first >= 0 && messages[i].size() >= first + 2048 &&
+                messages[i][first + 2047] == "8F 7F 00") {
+                messages[i].remove(first, 2048);
+                messages[i].insert(first, "(all notes off)");
+            }
+            lines << ports[i] + ": " + messages[i].join(", ");
+        }
+        return lines;
+    }
+
+    std::unique_ptr<MidiOutput> output = makeOutput();
+    RecordingReporter reporter;
+    Module1 module{reporter};
+    OutputSequences sequences{*output, module};
+    FakeView view;
+    KeyboardNotes notes{sequences, view};
+    bool loading = false;
+    Controllers controllers{sequences, view, loading};
+    std::vector<std::pair<std::size_t, std::string>> gone;
+    int failures = 0;
+};
+
+}  // namespace
+
+class TestNoteEndings : public QObject {
+    Q_OBJECT
+private slots:
+    // What each port hears, for the things a player does with a key held.
+    // The script starts on the built-in synthesizer (entry 0).
+    void situations_data()
+    {
+        QTest::addColumn<QString>("script");
+        QTest::addColumn<QStringList>("heard");
+        QTest::newRow("two sources on one pitch: the key's release waits for the mouse")
+            << "k81,m0,K81,M0" << QStringList{"Synth: 90 3C 40, 90 3C 40, 80 3C 00"};
+        QTest::newRow("two sources on one pitch: the mouse's release waits for the key")
+            << "k81,m0,M0,k81,k81,K81" << QStringList{"Synth: 90 3C 40, 90 3C 40, 80 3C 00"};
+        QTest::newRow("octave raised, the key's own place clicked, the key repeating")
+            << "k81,o4,m0,M0,k81,k81,K81"
+            << QStringList{"Synth: 90 3C 40, 90 48 40, 80 48 00, 80 3C 00"};
+        QTest::newRow("two computer keys on one pitch after an octave change")
+            << "k81,o2,k75,K81,K75" << QStringList{"Synth: 90 3C 40, 90 3C 40, 80 3C 00"};
+        QTest::newRow("two mouse buttons on one key")
+            << "m4,m4:2,M4,M4:2" << QStringList{"Synth: 90 40 40, 90 40 40, 80 40 00"};
+        QTest::newRow("keyboard lost: the held key ends, its next press strikes afresh")
+            << "k81,L,k81,K81" << QStringList{"Synth: 90 3C 40, 80 3C 00, 90 3C 40, 80 3C 00"};
+        QTest::newRow("keyboard lost: a release seen later sends nothing")
+            << "k81,L,K81" << QStringList{"Synth: 90 3C 40, 80 3C 00"};
+        QTest::newRow("keyboard lost: the mouse's hold on the pitch stays")
+            << "k81,m0,L,M0" << QStringList{"Synth: 90 3C 40, 90 3C 40, 80 3C 00"};
+        QTest::newRow("held through a dialog, released after it")
+            << "d1,k81,D,K81" << QStringList{"A0: 90 3C 40, 80 3C 00"};
+        QTest::newRow("device changed in the dialog, released after it")
+            << "d1,k81,D,d3,K81" << QStringList{"A0: 90 3C 40, 80 3C 00"};
+        QTest::newRow("device changed, another key struck before the release")
+            << "d1,k81,D,d3,k83,K81,K83"
+            << QStringList{"A0: 90 3C 40, 80 3C 00", "J0: 90 3E 40, 80 3E 00"};
+        QTest::newRow("device changed within one family")
+            << "d1,k81,D,d2,k83,K81,K83"
+            << QStringList{"A0: 90 3C 40, 80 3C 00", "A1: 90 3E 40, 80 3E 00"};
+        QTest::newRow("device changed without the dialog letting go")
+            << "d1,k81,d3,k83,K81,K83"
+            << QStringList{"A0: 90 3C 40, 80 3C 00", "J0: 90 3E 40, 80 3E 00"};
+        QTest::newRow("the chosen port goes: the fallback hears no stray Note Off")
+            << "d3,k81,-J0,K81,k83,K83" << QStringList{"J0: 90 3C 40", "Synth: 90 3E 40, 80 3E 00"};
+        QTest::newRow("the chosen port comes back: the synthesizer's note ends there")
+            << "d3,-J0,k81,+J0,K81" << QStringList{"Synth: 90 3C 40, 80 3C 00"};
+        QTest::newRow("the chosen port moves: the note ends on it")
+            << "d2,k81,-A0,k83,K81,K83" << QStringList{"A1: 90 3C 40, 90 3E 40, 80 3C 00, 80 3E 00"};
+        QTest::newRow("no device chosen any more: the note ends where it sounds")
+            << "d1,k81,D,d-1,K81,d1,k83,K83"
+            << QStringList{"A0: 90 3C 40, 80 3C 00, 90 3E 40, 80 3E 00"};
+        QTest::newRow("all notes off reaches the device that still has a note")
+            << "d1,k81,D,d3,N,K81" << QStringList{"A0: 90 3C 40, 80 3C 00", "J0: (all notes off)"};
+        QTest::newRow("all notes off: the held key's release sends nothing more")
+            << "k81,N,k81,K81" << QStringList{"Synth: 90 3C 40, (all notes off)"};
+        QTest::newRow("the end with a key and a mouse button held")
+            << "d1,k81,m2,Q,M2,K81" << QStringList{"A0: 90 3C 40, 90 3E 40, 80 3C 00, 80 3E 00"};
+        QTest::newRow("the end after a dialog let the device go")
+            << "d3,k81,D,Q" << QStringList{"J0: 90 3C 40, 80 3C 00"};
+        QTest::newRow("the end after a change of device, before any other message")
+            << "d1,k81,d3,Q" << QStringList{"A0: 90 3C 40, 80 3C 00"};
+        QTest::newRow("nothing after the end") << "Q,k81,m0,N" << QStringList{};
+    }
+    void situations()
+    {
+        QFETCH(QString, script);
+        QFETCH(QStringList, heard);
+        Rig rig;
+        rig.play(script);
+        QCOMPARE(rig.sentByPort(), heard);
+        QCOMPARE(noteEndingFaults(rig.log, rig.gone), QStringList());
+    }
+
+    // The same rule over long random runs of everything above (fixed seeds:
+    // a failing seed can be played again).
+    void randomRuns_data()
+    {
+        QTest::addColumn<quint32>("seed");
+        for (quint32 seed = 1; seed <= 300; ++seed)
+            QTest::addRow("seed %u", seed) << seed;
+    }
+    void randomRuns()
+    {
+        QFETCH(quint32, seed);
+        QRandomGenerator random(seed);
+        const QStringList keys = {"81", "83", "75", "90"};
+        const QStringList mouseKeys = {"0", "2", "12", "0:2"};
+        const QStringList ports = {"A0", "A1", "J0"};
+        QStringList script;
+        for (int i = 0; i < 80; ++i) {
+            const auto pick = [&](const QStringList& from) {
+                return from[static_cast<qsizetype>(random.bounded(static_cast<quint32>(from.size())))];
+            };
+            const quint32 kind = random.bounded(100u);
+            if (kind < 25)
+                script << "k" + pick(keys);
+            else if (kind < 45)
+                script << "K" + pick(keys);
+            else if (kind < 55)
+                script << "m" + pick(mouseKeys);
+            else if (kind < 65)
+                script << "M" + pick(mouseKeys);
+            else if (kind < 70)
+                script << "o" + QString::number(2 + random.bounded(3u));
+            else if (kind < 74)
+                script << "c" + QString::number(1 + random.bounded(2u));
+            else if (kind < 78)
+                script << "L";
+            else if (kind < 82)
+                script << "D";
+            else if (kind < 88)
+                script << "d" + QString::number(random.bounded(4u));
+            else if (kind < 92)
+                script << "-" + pick(ports);
+            else if (kind < 96)
+                script << "+" + pick(ports);
+            else if (kind < 98)
+                script << "N";
+        }
+        script << "Q" << "M0" << "K81";
+        Rig rig;
+        // A port that is listed once only: "+" of a listed port does nothing.
+        for (const QString& s : script) {
+            if (s.startsWith('+')) {
+                auto& names = rig.familyOf(s.mid(1).toStdString())->names;
+                if (std::find(names.begin(), names.end(), s.mid(1).toStdString()) != names.end())
+                    continue;
+            }
+            rig.step(s);
+        }
+        const QStringList faults = noteEndingFaults(rig.log, rig.gone);
+        QVERIFY2(faults.isEmpty(), qPrintable(script.join(',') + "\n" + faults.join('\n')));
+    }
+};
+
+QTEST_APPLESS_MAIN(TestNoteEndings)
+#include "tst_note_endings.moc"
