@@ -67,6 +67,10 @@ struct Rig : Ports {
     //               released, and let go once the program is idle
     //   d3          the player chooses entry 3 of the list (Options, OK)
     //   -A1 / +A1   port A1 goes away / comes back
+    //   ~J0         the receiver at J0 restarts under its name while
+    //               connected: the connection breaks, and what it sounded
+    //               is gone (one restarted while let go cannot be told from
+    //               the one before: nothing happens)
     //   N           all notes off
     //   Q           the program ends
     void step(const QString& step)
@@ -111,6 +115,14 @@ struct Rig : Ports {
                 break;
             }
             case '+': familyOf(arg.toStdString())->names.push_back(arg.toStdString()); break;
+            case '~': {
+                RecordingPort* family = familyOf(arg.toStdString());
+                if (family->opened() == arg.toStdString()) {
+                    family->broken = true;
+                    gone.emplace_back(log.sent.size(), arg.toStdString());
+                }
+                break;
+            }
             case 'N':
                 controllers.allNotesOff();
                 notes.redrawKeys();
@@ -221,6 +233,8 @@ private slots:
             << "d3,k81,-J0,K81,k83,K83" << QStringList{"J0: 90 3C 40", "Synth: 90 3E 40, 80 3E 00"};
         QTest::newRow("the chosen port comes back: the synthesizer's note ends there")
             << "d3,-J0,k81,+J0,K81" << QStringList{"Synth: 90 3C 40, 80 3C 00"};
+        QTest::newRow("the chosen port restarted under its name: the new one hears no Note Off")
+            << "d3,k81,~J0,K81,k83,K83" << QStringList{"J0: 90 3C 40, 90 3E 40, 80 3E 00"};
         QTest::newRow("the chosen port moves: the note ends on it")
             << "d2,k81,-A0,k83,K81,K83" << QStringList{"A1: 90 3C 40, 90 3E 40, 80 3C 00, 80 3E 00"};
         QTest::newRow("no device chosen any more: the note ends where it sounds")
@@ -289,8 +303,10 @@ private slots:
                 script << "d" + QString::number(random.bounded(4u));
             else if (kind < 92)
                 script << "-" + pick(ports);
-            else if (kind < 96)
+            else if (kind < 94)
                 script << "+" + pick(ports);
+            else if (kind < 96)
+                script << "~" + pick(ports);
             else if (kind < 98)
                 script << "N";
         }

@@ -355,7 +355,16 @@ void MidiOutput::settle() noexcept
 
 void MidiOutput::closePhysical() noexcept
 {
-    if (m_connected.backend)
+    if (m_connected.backend) {
+        // A connection found broken as it is let go took its notes with it:
+        // opened again later, it reaches a receiver that never had them.
+        try {
+            if (!m_connected.backend->isOpen())
+                m_sounding.forget(identity(m_connected));
+        } catch (...) {
+            m_sounding.forget(identity(m_connected));
+        }
         m_connected.backend->close();
+    }
     m_connected = {};
 }

@@ -101,3 +101,11 @@ add_test(NAME lifecycle COMMAND Python3::Interpreter ${tests}/e2e/lifecycle.py
 # suite that also keeps the guest's busy core away ("guest").
 set_tests_properties(lifecycle PROPERTIES LABELS e2e TIMEOUT 900 RESOURCE_LOCK "desktop;guest"
                      COST 150)
+
+# A key held while the focus moves to a control, a menu or another program,
+# while the Options dialog changes the device, or as the program ends:
+# its note ends on the receiver it went to.
+add_test(NAME held_notes COMMAND Python3::Interpreter ${tests}/e2e/held_notes.py
+         ${CMAKE_BINARY_DIR})
+set_tests_properties(held_notes PROPERTIES LABELS e2e TIMEOUT 300 RESOURCE_LOCK desktop
+                     COST 100)
