@@ -10,10 +10,11 @@ pkg_check_modules(XCB_XKB REQUIRED IMPORTED_TARGET xcb-xkb)
 pkg_check_modules(XKBCOMMON REQUIRED IMPORTED_TARGET xkbcommon xkbcommon-x11)
 
 # The only files that see JACK, ALSA, PipeWire, PulseAudio or
-# FluidSynth: the output component's port backends and the built-in
-# synthesizer with its audio outputs.
+# FluidSynth: the one owner of the process's JACK clients, the output
+# component's port backends and the built-in synthesizer with its audio
+# outputs.
 add_library(tessaline_ports STATIC
-  src/midi_out/linux/jack_client.cpp
+  src/jack/jack_client.cpp
   src/midi_out/linux/jack_server_watch.cpp
   src/midi_out/linux/jack_midi_client.cpp
   src/midi_out/linux/jack_backend.cpp

@@ -1,13 +1,13 @@
 // The main window on the offscreen platform: layout, selectors, the focus
 // rule, computer keys by physical place, auto-repeat, the mouse on the
 // keys, the controllers and all notes off, and failed sends.
+#include "look/twips.h"
 #include "notes/key_map.h"
 #include "support/native_keys.h"
 #include "support/window_fixture.h"
 #include "ui/key_strip.h"
 #include "ui/piano_key.h"
 #include "ui/small_widgets.h"
-#include "ui/twips.h"
 
 #include <QAccessible>
 #include <QCheckBox>

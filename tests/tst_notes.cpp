@@ -1,8 +1,8 @@
 // Note names, the key map, the octave table and the number/text rules.
+#include "base/text_number.h"
 #include "notes/key_map.h"
 #include "notes/note_names.h"
 #include "notes/octave_table.h"
-#include "notes/text_number.h"
 
 #include <QtTest>
 

@@ -1,8 +1,8 @@
 #include "controllers/controllers.h"
 
+#include "base/text_number.h"
 #include "midi_out/output_sequences.h"
 #include "notes/keyboard_view.h"
-#include "notes/text_number.h"
 
 #include <cmath>
 

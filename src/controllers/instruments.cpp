@@ -1,9 +1,9 @@
 #include "controllers/instruments.h"
 
+#include "base/text_number.h"
 #include "controllers/instrument_list.h"
 #include "midi_out/output_sequences.h"
 #include "notes/keyboard_view.h"
-#include "notes/text_number.h"
 
 Instruments::Instruments(OutputSequences& output, KeyboardView& view, SettingsStore& settings)
     : m_output(output), m_view(view), m_settings(settings)

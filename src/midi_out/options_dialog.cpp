@@ -1,12 +1,12 @@
 #include "midi_out/options_dialog.h"
 
+#include "look/fonts.h"
+#include "look/screen_place.h"
+#include "look/twips.h"
 #include "midi_out/device_list.h"
 #include "midi_out/midi_output.h"
 #include "midi_out/module1.h"
 #include "midi_out/output_setting.h"
-#include "ui/fonts.h"
-#include "ui/screen_place.h"
-#include "ui/twips.h"
 
 #include <QComboBox>
 #include <QGroupBox>

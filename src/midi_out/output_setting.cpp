@@ -1,8 +1,8 @@
 #include "midi_out/output_setting.h"
 
+#include "base/text_number.h"
 #include "midi_out/device_list.h"
 #include "midi_out/settings_store.h"
-#include "notes/text_number.h"
 
 #include <algorithm>
 

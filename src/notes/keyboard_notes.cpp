@@ -1,10 +1,10 @@
 #include "notes/keyboard_notes.h"
 
+#include "base/text_number.h"
 #include "midi_out/output_sequences.h"
 #include "notes/keyboard_view.h"
 #include "notes/note_names.h"
 #include "notes/octave_table.h"
-#include "notes/text_number.h"
 
 #include <algorithm>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "midi_out/linux/midi_message_queue.h"
+#include "base/midi_message_queue.h"
 
 #include <atomic>
 #include <cstddef>

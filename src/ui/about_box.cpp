@@ -1,8 +1,8 @@
 #include "ui/about_box.h"
 
-#include "ui/fonts.h"
+#include "look/fonts.h"
+#include "look/twips.h"
 #include "ui/inner_edge.h"
-#include "ui/twips.h"
 
 #include <QFrame>
 #include <QLabel>

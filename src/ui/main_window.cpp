@@ -1,6 +1,7 @@
 #include "ui/main_window.h"
 
 #include "controllers/controller_list.h"
+#include "look/screen_place.h"
 #include "midi_out/error_reporter.h"
 #include "midi_out/module1.h"
 #include "midi_out/options_dialog.h"
@@ -11,7 +12,6 @@
 #include "ui/keymap_watch.h"
 #include "ui/piano_key.h"
 #include "ui/platform.h"
-#include "ui/screen_place.h"
 #include "ui/small_widgets.h"
 #include "ui/window_colours.h"
 #include "ui/window_log.h"

@@ -1,13 +1,13 @@
 #include "ui/main_window_layout.h"
 
+#include "look/fonts.h"
+#include "look/twips.h"
 #include "notes/key_map.h"
-#include "ui/fonts.h"
 #include "ui/inner_edge.h"
 #include "ui/instrument_menu.h"
 #include "ui/key_strip.h"
 #include "ui/piano_key.h"
 #include "ui/small_widgets.h"
-#include "ui/twips.h"
 #include "ui/window_colours.h"
 
 #include <QApplication>

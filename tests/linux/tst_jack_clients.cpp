@@ -4,7 +4,7 @@
 // again, what its callbacks read must outlive it, and the clients opened
 // after play. Run under the sanitizers, a client closed after libjack
 // deleted it is a heap-use-after-free report.
-#include "midi_out/linux/jack_client.h"
+#include "jack/jack_client.h"
 #include "support/jack_server.h"
 #include "support/wait.h"
 
@@ -58,9 +58,7 @@ private slots:
     // clients go afterwards touches nothing libjack deleted.
     void clientsOfADeadServerAreDroppedNotClosed_data()
     {
-        QTest::addColumn<bool>("killed");
-        QTest::newRow("stopped") << false;
-        QTest::newRow("killed") << true;
+        addServerEndRows();
     }
 
     void clientsOfADeadServerAreDroppedNotClosed()

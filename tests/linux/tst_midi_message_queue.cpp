@@ -1,7 +1,7 @@
 // The queue that carries messages to a real-time thread: 1-, 2- and 3-byte
 // messages mixed, written and read at once by two threads, around the
 // queue's end many times over, must come out whole and in order.
-#include "midi_out/linux/midi_message_queue.h"
+#include "base/midi_message_queue.h"
 
 #include <QtTest>
 

@@ -15,9 +15,8 @@ Wine server it uses. Every wait is bounded.
 import os
 import sys
 
-sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "e2e"))
-from e2e import Failure, run_cases, wait_for  # noqa: E402
-from e2e import Process  # noqa: E402
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
+from harness import Failure, Process, run_cases, wait_for  # noqa: E402
 from wine_desktop import (ABOUT_SIZE, CONTENT_HEIGHT, MAIN_WIDTH, SETTINGS_KEY,  # noqa: E402
                           FreshPrefix, WineApp, activate, click_at, colours, geometry,
                           in_console, registry, run, shown_text, stored_values, subsystem, x)

@@ -1,7 +1,7 @@
 #include "midi_out/linux/jack_midi_client.h"
 
-#include "midi_out/linux/jack_client.h"
-#include "midi_out/linux/midi_message_queue.h"
+#include "base/midi_message_queue.h"
+#include "jack/jack_client.h"
 #include "midi_out/midi_output_error.h"
 
 #include <jack/jack.h>

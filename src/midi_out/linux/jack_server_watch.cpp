@@ -1,6 +1,6 @@
 #include "midi_out/linux/jack_server_watch.h"
 
-#include "midi_out/linux/jack_client.h"
+#include "jack/jack_client.h"
 
 #include <jack/jack.h>
 #include <jack/types.h>

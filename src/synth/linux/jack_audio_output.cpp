@@ -1,6 +1,6 @@
 #include "synth/linux/jack_audio_output.h"
 
-#include "midi_out/linux/jack_client.h"
+#include "jack/jack_client.h"
 
 #include <jack/jack.h>
 

@@ -1,4 +1,4 @@
-#include "ui/fonts.h"
+#include "look/fonts.h"
 
 #include <QStringList>
 

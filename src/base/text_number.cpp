@@ -1,4 +1,4 @@
-#include "notes/text_number.h"
+#include "base/text_number.h"
 
 #include <cmath>
 #include <limits>

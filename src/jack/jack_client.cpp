@@ -1,4 +1,4 @@
-#include "midi_out/linux/jack_client.h"
+#include "jack/jack_client.h"
 
 #include <jack/jack.h>
 
