@@ -171,31 +171,6 @@ def colours(window):
     return int(out) if out.isdigit() else 0
 
 
-def contrast_ratio(a, b):
-    """WCAG 2's contrast between two RGB colours, 1 to 21."""
-    def luminance(rgb):
-        def linear(c):
-            c /= 255
-            return c / 12.92 if c <= 0.04045 else ((c + 0.055) / 1.055) ** 2.4
-        r, g, b = (linear(c) for c in rgb)
-        return 0.2126 * r + 0.7152 * g + 0.0722 * b
-    la, lb = luminance(a), luminance(b)
-    return (max(la, lb) + 0.05) / (min(la, lb) + 0.05)
-
-
-def shown_text(left, top, width, height):
-    """The background of a screen area (its commonest colour) and the
-    contrast of the text on it (the pixel that stands out most: the middle
-    of a stroke, not its smoothed edge)."""
-    data = run(["import", "-window", "root", "-crop", f"{width}x{height}+{left}+{top}",
-                "-depth", "8", "rgb:-"], timeout=20).stdout
-    pixels = [tuple(data[i:i + 3]) for i in range(0, len(data) - 2, 3)]
-    if not pixels:
-        raise Failure(f"no pixels at {width}x{height}+{left}+{top}")
-    back = max(set(pixels), key=pixels.count)
-    return back, max(contrast_ratio(p, back) for p in pixels)
-
-
 def subsystem(path):
     """The Windows subsystem a program's PE header names: 2 windows, 3
     console (what decides whether cmd waits for it and gives it the

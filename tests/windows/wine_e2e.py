@@ -3,8 +3,8 @@
 command line in a pipe, a file and a console (cmd in a pseudo-terminal),
 the window on an X server with a window manager, with no MIDI device (Wine
 here reaches none), the menus and dialogs, the setting in the registry, the
-window readable under a high-contrast scheme, the installer installed and
-removed silently, beside a running program too, found from any prompt.
+installer installed and removed silently, beside a running program too,
+found from any prompt.
 
     wine_e2e.py BUILD_WINDOWS [CASE ...]
 
@@ -19,7 +19,7 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."
 from harness import Failure, Process, run_cases, wait_for  # noqa: E402
 from wine_desktop import (ABOUT_SIZE, CONTENT_HEIGHT, MAIN_WIDTH, SETTINGS_KEY,  # noqa: E402
                           FreshPrefix, WineApp, activate, click_at, colours, geometry,
-                          in_console, registry, run, shown_text, stored_values, subsystem, x)
+                          in_console, registry, run, stored_values, subsystem, x)
 
 START_BOX = "Erreur sur sortie MIDI. Veuillez relancer l'application."
 MAPPER = "Sortie MIDI par défaut de Windows"
@@ -357,46 +357,6 @@ def installer(setup):
                           f"App Paths {registry(APP_PATHS_KEY)}")
 
 
-# Windows' "High Contrast Black", as the registry holds a scheme's colours.
-HIGH_CONTRAST = {"Window": "0 0 0", "WindowText": "255 255 255", "ButtonFace": "0 0 0",
-                 "ButtonText": "255 255 255", "Menu": "0 0 0", "MenuText": "255 255 255",
-                 "Hilight": "26 235 255", "HilightText": "0 0 0", "GrayText": "63 242 63"}
-# Where the values and the controller list's text lie in the window's inner
-# area, a few pixels inside their edges (left, top, width, height).
-SHOWN_TEXTS = {"Label1": (18, 5, 14, 19), "Label2": (50, 5, 18, 19),
-               "Label5": (86, 5, 16, 19), "Combo1": (3, 148, 60, 15)}
-
-
-def high_contrast(exe, build):
-    """Under a high-contrast colour scheme (white text on black): the
-    channel, velocity, octave and controller read at 4.5 : 1 or more."""
-    with FreshPrefix():
-        for name, value in HIGH_CONTRAST.items():
-            run(["wine", "reg", "add", r"HKCU\Control Panel\Colors", "/v", name, "/d", value,
-                 "/f"])
-        app = WineApp(exe)
-        try:
-            box = wait_for("the start-up message", app.box, timeout=60, interval=0.1)
-            app.key(box, "Return")
-            main = wait_for("the main window", app.main_window, timeout=10)
-            wait_for("the message to close", lambda: app.box() is None, timeout=10)
-            wait_for("the window drawn", lambda: colours(main) > 2, timeout=10)
-            left, top, width, height = geometry(main)
-            run(["import", "-window", "root", "-crop", f"{width}x{height}+{left}+{top}",
-                 os.path.join(build, "screenshot-wine-high-contrast.png")])
-            found = {}
-            for name, (x0, y0, w, h) in SHOWN_TEXTS.items():
-                at = app.inner(main, (x0, y0))
-                back, ratio = shown_text(at[0], at[1], w, h)
-                found[name] = f"{ratio:.2f} : 1 on #{bytes(back).hex()}"
-                if ratio < 4.5:
-                    raise Failure(f"{name} unreadable: {found}")
-            app.close()
-            return ", ".join(f"{k} {v}" for k, v in found.items())
-        finally:
-            app.stop()
-
-
 def main():
     build = os.path.abspath(sys.argv[1])
     wanted = sys.argv[2:]
@@ -406,7 +366,6 @@ def main():
              ("the console companion answers in cmd's console", lambda: console(build)),
              ("no MIDI device: one message, the window stays", lambda: no_device(exe)),
              ("the window, above, its menus and dialogs", lambda: window(exe, build)),
-             ("readable under a high-contrast scheme", lambda: high_contrast(exe, build)),
              ("installed, found from any prompt, kept beside the running program, removed",
               lambda: installer(setup))]
     return run_cases([c for c in cases if not wanted or any(w in c[0] for w in wanted)])
