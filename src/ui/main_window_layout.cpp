@@ -28,12 +28,12 @@ namespace {
 const QColor kWhiteKey(0xB5, 0xAB, 0xF8);
 const QColor kBlackKey(0x00, 0x00, 0x00);
 
-// A widget's own colours over the application's palette for its kind;
-// painted again, it starts from that palette anew, so that a colour no
-// longer wanted goes.
+// A widget's own colours over the application's palette, the one the
+// colours were chosen against; painted again, it starts from that palette
+// anew, so that a colour no longer wanted goes.
 void paintWidget(QWidget* widget, const window_colours::Paint& paint)
 {
-    QPalette palette = QApplication::palette(widget);
+    QPalette palette = QApplication::palette();
     palette.setColor(QPalette::Window, paint.back);
     palette.setColor(QPalette::Base, paint.back);
     palette.setColor(QPalette::Button, paint.back);
@@ -42,6 +42,9 @@ void paintWidget(QWidget* widget, const window_colours::Paint& paint)
         palette.setColor(QPalette::Text, paint.text);
         palette.setColor(QPalette::ButtonText, paint.text);
     }
+    // Every role its own, none left to what the parents held before the
+    // application's palette changed.
+    palette.setResolveMask(~QPalette::ResolveMask(0));
     widget->setPalette(palette);
     widget->setAutoFillBackground(true);
 }
