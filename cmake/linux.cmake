@@ -33,7 +33,8 @@ target_link_libraries(tessaline_ports PUBLIC tessaline_core
                       PRIVATE PkgConfig::JACK PkgConfig::FLUIDSYNTH
                               PkgConfig::ALSA PkgConfig::PIPEWIRE PkgConfig::PULSE)
 
-target_sources(tessaline_cli PRIVATE src/ui/linux/console_linux.cpp)
+target_sources(tessaline_cli PRIVATE src/ui/linux/console_linux.cpp
+                                    src/ui/linux/typed_arguments_linux.cpp)
 
 target_sources(tessaline_ui PRIVATE
   src/ui/linux/platform_linux.cpp

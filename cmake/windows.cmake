@@ -8,15 +8,18 @@ add_library(tessaline_ports STATIC
 )
 target_link_libraries(tessaline_ports PUBLIC tessaline_core PRIVATE winmm)
 
-target_sources(tessaline_cli PRIVATE src/ui/windows/console_windows.cpp)
+target_sources(tessaline_cli PRIVATE src/ui/windows/console_windows.cpp
+                                    src/ui/windows/typed_arguments_windows.cpp)
+target_link_libraries(tessaline_cli PRIVATE shell32)
 
 target_sources(tessaline_ui PRIVATE
   src/ui/windows/platform_windows.cpp
+  src/ui/windows/running_mark.cpp
   src/ui/windows/windows_keymap_watch.cpp
   src/ui/windows/windows_letters.cpp
   src/ui/windows/windows_stacking.cpp
 )
-target_link_libraries(tessaline_ui PRIVATE user32 shell32)
+target_link_libraries(tessaline_ui PRIVATE user32 shell32 advapi32)
 
 # The wide-character API throughout; no min and max macros over std's.
 add_compile_definitions(UNICODE _UNICODE NOMINMAX WIN32_LEAN_AND_MEAN)
@@ -54,6 +57,18 @@ endif()
 
 install(TARGETS tessaline tessaline_console RUNTIME DESTINATION .)
 
+# path-entry.exe: what the installer runs, from its own temporary folder, to
+# add the program's folder to the machine's PATH and the uninstaller to take
+# it away. Not installed.
+add_library(tessaline_setup STATIC src/setup/windows/path_list.cpp)
+target_include_directories(tessaline_setup PUBLIC src)
+add_executable(path_entry src/setup/windows/path_entry_main.cpp)
+set_target_properties(path_entry PROPERTIES OUTPUT_NAME path-entry)
+target_link_libraries(path_entry PRIVATE tessaline_setup user32)
+if(MINGW)
+  target_link_options(path_entry PRIVATE -municode $<$<CONFIG:Release,MinSizeRel>:-s>)
+endif()
+
 # The installer: build-windows/tessaline-1.0-setup.exe (cmake --build . --target installer).
 find_program(MAKENSIS makensis)
 if(MAKENSIS)
@@ -62,10 +77,11 @@ if(MAKENSIS)
     OUTPUT ${TESSALINE_SETUP}
     COMMAND ${MAKENSIS} -V2 -DVERSION=${PROJECT_VERSION} -DVERSION4=${TESSALINE_FOUR_PART_VERSION}
             -DEXE=$<TARGET_FILE:tessaline> -DCOM=$<TARGET_FILE:tessaline_console>
+            -DPATHTOOL=$<TARGET_FILE:path_entry>
             -DLICENSE=${PROJECT_SOURCE_DIR}/LICENSE -DICON=${TESSALINE_WINDOWS_DATA}/tessaline.ico
             -DOUTFILE=${TESSALINE_SETUP}
             ${TESSALINE_WINDOWS_DATA}/installer.nsi
-    DEPENDS tessaline tessaline_console ${TESSALINE_WINDOWS_DATA}/installer.nsi
+    DEPENDS tessaline tessaline_console path_entry ${TESSALINE_WINDOWS_DATA}/installer.nsi
     VERBATIM)
   add_custom_target(installer ALL DEPENDS ${TESSALINE_SETUP})
 endif()

@@ -6,6 +6,7 @@
 #include "ui/message_box_reporter.h"
 #include "ui/platform.h"
 #include "ui/qt_settings_store.h"
+#include "ui/typed_arguments.h"
 #include "ui/window_stacking.h"
 
 #include <QApplication>
@@ -14,21 +15,10 @@
 
 #include <optional>
 
-namespace {
-
-QStringList argumentList(int argc, char* argv[])
-{
-    QStringList arguments;
-    for (int i = 0; i < argc; ++i)
-        arguments << QString::fromLocal8Bit(argv[i]);
-    return arguments;
-}
-
-}  // namespace
-
 int main(int argc, char* argv[])
 {
-    if (const std::optional<int> answered = command_line::answer(argumentList(argc, argv)))
+    if (const std::optional<int> answered =
+            command_line::answer(command_line::typedArguments(argc, argv)))
         return *answered;
 
     platform::prepare(argc, argv);

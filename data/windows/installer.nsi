@@ -1,17 +1,20 @@
 ; The Windows installer: per machine under Program Files, a Start menu
-; entry, an uninstaller in Add/Remove Programs, a silent mode (/S). The
-; uninstaller leaves the player's own settings (HKEY_CURRENT_USER) alone.
+; entry, the folder on the machine's PATH and in App Paths (so that
+; "tessaline" runs from any prompt, and from Run), an uninstaller in
+; Add/Remove Programs, a silent mode (/S). The uninstaller leaves the
+; player's own settings (HKEY_CURRENT_USER) alone.
 ;
 ; Neither replaces nor removes the files of a running Tessaline: Windows
 ; locks a running program's file, and a removal that went on past it would
 ; leave Program Files\Tessaline behind with its entry gone. The program
 ; holds a named mutex for as long as it runs; both ask the player to close
 ; it (retry or cancel), and silent (/S) they change nothing and exit with
-; status 2.
+; status 2. The installer looks again as it starts copying: the program may
+; have been started while its pages were shown.
 ;
 ;   makensis -DVERSION=1.0 -DVERSION4=1.0.0.0 -DEXE=tessaline.exe -DCOM=tessaline.com
-;            -DLICENSE=LICENSE -DICON=tessaline.ico -DOUTFILE=tessaline-1.0-setup.exe
-;            installer.nsi
+;            -DPATHTOOL=path-entry.exe -DLICENSE=LICENSE -DICON=tessaline.ico
+;            -DOUTFILE=tessaline-1.0-setup.exe installer.nsi
 
 ; A 64-bit installer for a 64-bit program: nothing of it needs 32-bit Windows.
 Target amd64-unicode
@@ -23,7 +26,8 @@ SetCompressor /SOLID lzma
 !include "LogicLib.nsh"
 
 !define UNINSTALL_KEY "Software\Microsoft\Windows\CurrentVersion\Uninstall\Tessaline"
-; The running program's mutex (ui/windows/platform_windows.cpp), in the
+!define APP_PATHS_KEY "Software\Microsoft\Windows\CurrentVersion\App Paths\tessaline.exe"
+; The running program's mutex (ui/windows/running_mark.cpp), in the
 ; player's session and in the machine's namespace.
 !define RUNNING_MUTEX "fr.zemarro.Tessaline"
 !define SYNCHRONIZE 0x00100000
@@ -35,6 +39,9 @@ InstallDir "$PROGRAMFILES64\Tessaline"
 RequestExecutionLevel admin
 ShowInstDetails nevershow
 ShowUninstDetails nevershow
+; A file that cannot be written (a Tessaline still running) stops the
+; installation rather than being skipped: no old program beside new files.
+AllowSkipFiles off
 
 VIProductVersion "${VERSION4}"
 VIAddVersionKey /LANG=1036 "ProductName" "Tessaline"
@@ -71,8 +78,8 @@ VIAddVersionKey /LANG=1036 "LegalCopyright" "GPL version 3 ou ultérieure"
 !macroend
 
 ; Waits for the player to close Tessaline; cancelled (or silent), the
-; installer or uninstaller ends having changed nothing. Once in a function:
-; its label is the function's.
+; installer or uninstaller ends having changed nothing. Once in a function
+; or a section: its label is theirs.
 !macro WAIT_FOR_CLOSE
   check_running:
   StrCpy $R0 0
@@ -104,6 +111,8 @@ Function un.onInit
 FunctionEnd
 
 Section "Tessaline"
+  ; Started since .onInit looked, while the pages were shown?
+  !insertmacro WAIT_FOR_CLOSE
   SetOutPath "$INSTDIR"
   File "/oname=tessaline.exe" "${EXE}"
   File "/oname=tessaline.com" "${COM}"
@@ -112,6 +121,17 @@ Section "Tessaline"
   CreateShortcut "$SMPROGRAMS\Tessaline.lnk" "$INSTDIR\tessaline.exe" "" \
     "$INSTDIR\tessaline.exe" 0 SW_SHOWNORMAL "" "Clavier MIDI à l'écran"
 
+  ; "tessaline" typed at any prompt (cmd and PowerShell search PATH, and
+  ; find tessaline.com first), and in Run or Start-Process (App Paths).
+  InitPluginsDir
+  File "/oname=$PLUGINSDIR\path-entry.exe" "${PATHTOOL}"
+  ExecWait '"$PLUGINSDIR\path-entry.exe" add "$INSTDIR"' $0
+  ${If} $0 <> 0
+    DetailPrint "Le dossier de Tessaline n'a pas pu être ajouté au PATH ($0)."
+  ${EndIf}
+  WriteRegStr HKLM "${APP_PATHS_KEY}" "" "$INSTDIR\tessaline.exe"
+  WriteRegStr HKLM "${APP_PATHS_KEY}" "Path" "$INSTDIR"
+
   WriteRegStr HKLM "${UNINSTALL_KEY}" "DisplayName" "Tessaline"
   WriteRegStr HKLM "${UNINSTALL_KEY}" "DisplayVersion" "${VERSION}"
   WriteRegStr HKLM "${UNINSTALL_KEY}" "Publisher" "Zemarro"
@@ -119,7 +139,12 @@ Section "Tessaline"
   WriteRegStr HKLM "${UNINSTALL_KEY}" "DisplayIcon" "$INSTDIR\tessaline.exe"
   WriteRegStr HKLM "${UNINSTALL_KEY}" "InstallLocation" "$INSTDIR"
   WriteRegStr HKLM "${UNINSTALL_KEY}" "UninstallString" '"$INSTDIR\uninstall.exe"'
-  WriteRegStr HKLM "${UNINSTALL_KEY}" "QuietUninstallString" '"$INSTDIR\uninstall.exe" /S'
+  ; Run where it is (_?=, last and unquoted), the uninstaller's process ends
+  ; with its status: a package manager waits for it and reads it. Without
+  ; it, the uninstaller copies itself away, starts the copy and ends at once
+  ; with 0.
+  WriteRegStr HKLM "${UNINSTALL_KEY}" "QuietUninstallString" \
+    '"$INSTDIR\uninstall.exe" /S _?=$INSTDIR'
   WriteRegDWORD HKLM "${UNINSTALL_KEY}" "NoModify" 1
   WriteRegDWORD HKLM "${UNINSTALL_KEY}" "NoRepair" 1
   ${GetSize} "$INSTDIR" "/S=0K" $0 $1 $2
@@ -137,10 +162,17 @@ Section "Uninstall"
     SetErrorLevel 2
     Quit
   ${EndIf}
+  InitPluginsDir
+  File "/oname=$PLUGINSDIR\path-entry.exe" "${PATHTOOL}"
+  ExecWait '"$PLUGINSDIR\path-entry.exe" remove "$INSTDIR"'
+  DeleteRegKey HKLM "${APP_PATHS_KEY}"
   Delete "$SMPROGRAMS\Tessaline.lnk"
   Delete "$INSTDIR\tessaline.com"
   Delete "$INSTDIR\LICENSE.txt"
-  Delete "$INSTDIR\uninstall.exe"
-  RMDir "$INSTDIR"
+  ; Run where it is (the quiet uninstall string), the uninstaller cannot
+  ; remove its own file: Windows removes it, and then the folder, at the
+  ; next start.
+  Delete /REBOOTOK "$INSTDIR\uninstall.exe"
+  RMDir /REBOOTOK "$INSTDIR"
   DeleteRegKey HKLM "${UNINSTALL_KEY}"
 SectionEnd

@@ -13,6 +13,7 @@
 #include "ui/piano_key.h"
 #include "ui/platform.h"
 #include "ui/small_widgets.h"
+#include "ui/window_colours.h"
 #include "ui/window_log.h"
 #include "ui/window_stacking.h"
 
@@ -35,6 +36,8 @@ Tessaline1::Tessaline1(Tessaline1Services services, QWidget* parent)
 {
     accessibility::install();
     m_ui.build(this);
+    paintColours();
+    qApp->installEventFilter(this);
     accessibility::nameControls(m_ui, m_notes.Note_Base);
     QIcon icon(":/images/tessaline_32.png");
     icon.addFile(":/images/tessaline_64.png");
@@ -212,6 +215,20 @@ void Tessaline1::endPlaying()
     m_notes.forgetAll();
     guarded([this] { m_sequences.Liberer_Sortie(); });
     m_services.output.finish();
+}
+
+void Tessaline1::paintColours()
+{
+    m_ui.paint(window_colours::choose(QApplication::palette(), platform::highContrast()));
+}
+
+bool Tessaline1::eventFilter(QObject* watched, QEvent* event)
+{
+    // The player changed the desktop's colours, or turned high contrast on
+    // or off, while the program runs: the application hears of it first.
+    if (watched == qApp && event->type() == QEvent::ApplicationPaletteChange)
+        paintColours();
+    return QMainWindow::eventFilter(watched, event);
 }
 
 void Tessaline1::closeEvent(QCloseEvent* event)

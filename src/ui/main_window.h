@@ -87,9 +87,12 @@ public:
     void M_Aide_Click();
 
 protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    // The window's colours for the system's palette and contrast setting.
+    void paintColours();
     void wireKeys();
     void wireControllers();
     void wireInstruments();

@@ -8,7 +8,9 @@
 #include "ui/key_strip.h"
 #include "ui/piano_key.h"
 #include "ui/small_widgets.h"
+#include "ui/window_colours.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
@@ -21,23 +23,28 @@
 
 namespace {
 
-const QColor kWindowBack(0xB5, 0xAB, 0xF8);
-const QColor kPanelBack(0x80, 0x80, 0xFF);
-const QColor kValueBack(0xFF, 0xFF, 0xC0);
-const QColor kLetterText(0xFF, 0xFF, 0x00);
+// The keys keep their faces whatever the palette: a keyboard's own black
+// and pale keys, which stand out against each other.
+const QColor kWhiteKey(0xB5, 0xAB, 0xF8);
 const QColor kBlackKey(0x00, 0x00, 0x00);
 
-void paint(QWidget* widget, const QColor& back, const QColor& text = QColor())
+// A widget's own colours over the application's palette, the one the
+// colours were chosen against; painted again, it starts from that palette
+// anew, so that a colour no longer wanted goes.
+void paintWidget(QWidget* widget, const window_colours::Paint& paint)
 {
-    QPalette palette = widget->palette();
-    palette.setColor(QPalette::Window, back);
-    palette.setColor(QPalette::Base, back);
-    palette.setColor(QPalette::Button, back);
-    if (text.isValid()) {
-        palette.setColor(QPalette::WindowText, text);
-        palette.setColor(QPalette::Text, text);
-        palette.setColor(QPalette::ButtonText, text);
+    QPalette palette = QApplication::palette();
+    palette.setColor(QPalette::Window, paint.back);
+    palette.setColor(QPalette::Base, paint.back);
+    palette.setColor(QPalette::Button, paint.back);
+    if (paint.text.isValid()) {
+        palette.setColor(QPalette::WindowText, paint.text);
+        palette.setColor(QPalette::Text, paint.text);
+        palette.setColor(QPalette::ButtonText, paint.text);
     }
+    // Every role its own, none left to what the parents held before the
+    // application's palette changed.
+    palette.setResolveMask(~QPalette::ResolveMask(0));
     widget->setPalette(palette);
     widget->setAutoFillBackground(true);
 }
@@ -58,7 +65,6 @@ QFrame* panel(QWidget* parent, bool sunken)
     auto* frame = new QFrame(parent);
     if (sunken)
         frame->setFrameStyle(QFrame::WinPanel | QFrame::Sunken);
-    paint(frame, kPanelBack);
     frame->setFocusPolicy(Qt::StrongFocus);  // picture boxes are tab stops
     return frame;
 }
@@ -70,7 +76,6 @@ ValueLabel* valueLabel(QWidget* parent, const QString& text)
     label->setFrameStyle(QFrame::Box | QFrame::Plain);
     label->setLineWidth(1);
     label->setFont(fonts::arial(8.25));
-    paint(label, kValueBack);
     return label;
 }
 
@@ -99,6 +104,21 @@ constexpr int kKeyLeft[20] = {0,    120,  240,  360,  480,  720,  840,  960,  10
 
 }  // namespace
 
+void MainWindowLayout::paint(const window_colours::Colours& colours)
+{
+    paintWidget(Picture1->parentWidget(), colours.window);
+    for (QWidget* panel : {static_cast<QWidget*>(Picture1), static_cast<QWidget*>(Picture2),
+                           static_cast<QWidget*>(Picture3), static_cast<QWidget*>(Picture4),
+                           static_cast<QWidget*>(Picture5)})
+        paintWidget(panel, colours.panel);
+    for (QWidget* value : {Label1, Label2, Label5})
+        paintWidget(value, colours.value);
+    paintWidget(DevantX, colours.devant);
+    for (std::size_t k = 1; k < Label3.size(); ++k)
+        paintWidget(Label3[k], colours.letters);
+    paintWidget(Combo1, colours.list);
+}
+
 // The pictures live in this static library's resources.
 static void initImages()
 {
@@ -126,7 +146,6 @@ void MainWindowLayout::build(QMainWindow* window)
     initImages();
     window->setWindowTitle("Tessaline");
     auto* content = new QWidget(window);
-    paint(content, kWindowBack);
     content->setFixedSize(twips::px(2970), twips::px(2565));
     window->setCentralWidget(content);
 
@@ -154,7 +173,6 @@ void MainWindowLayout::build(QMainWindow* window)
     DevantX = new QCheckBox("Devant", Picture2);
     DevantX->setFont(fonts::arial(8.25, true));
     DevantX->setChecked(true);
-    paint(DevantX, kPanelBack, kValueBack);
     place(DevantX, 1590, 60, 1455, 255);
     Command2 = new QToolButton(Picture2);
     Command2->setIcon(QIcon(":/images/all_notes_off.png"));
@@ -166,7 +184,6 @@ void MainWindowLayout::build(QMainWindow* window)
     // Key area: the key panel covers the strip's lowest edge.
     Picture3 = new KeyStrip(Picture1);
     Picture3->setFrameStyle(QFrame::WinPanel | QFrame::Sunken);
-    paint(Picture3, kPanelBack);
     place(Picture3, 0, 0, 2950, 375);
     Picture4 = panel(Picture1, true);
     Picture4->setObjectName("Picture4");  // a screen reader walks its keys in order
@@ -180,7 +197,6 @@ void MainWindowLayout::build(QMainWindow* window)
             auto* label = new QLabel(QString::fromUtf8(letter.caption), Picture3);
             label->setFont(fonts::arial(8.25));
             label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-            paint(label, kPanelBack, kLetterText);
             place(label, letter.left, letter.top, letter.width, 255);
             Label3[static_cast<std::size_t>(k)] = label;
         }
@@ -194,7 +210,7 @@ void MainWindowLayout::build(QMainWindow* window)
     for (int i : {19, 17, 16, 14, 12, 11, 9, 7, 5, 4, 0, 2, 18, 15, 13, 10, 8, 6, 3, 1}) {
         const bool black = key_map::isBlack(i);
         auto* key = black ? new PianoKey(i, kBlackKey, QPixmap(), Picture4)
-                          : new PianoKey(i, kWindowBack, face, Picture4);
+                          : new PianoKey(i, kWhiteKey, face, Picture4);
         place(key, kKeyLeft[i], 0, black ? 200 : 255, black ? 735 : 1400);
         Command1[static_cast<std::size_t>(i)] = key;
     }
@@ -207,7 +223,6 @@ void MainWindowLayout::build(QMainWindow* window)
     Combo1->setInsertPolicy(QComboBox::NoInsert);
     Combo1->setEditText("Combo1");
     Combo1->setFont(fonts::verdana(8.25));
-    paint(Combo1, kValueBack);
     place(Combo1, 0, 2180, 1455, 315);
 
     // Tab order.

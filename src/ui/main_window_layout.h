@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ui/key_letters.h"
+#include "ui/window_colours.h"
 
 #include <array>
 
@@ -56,8 +57,13 @@ struct MainWindowLayout {
     QAction* M_Tiret5 = nullptr;
     QAction* M_A_Propos = nullptr;
 
-    // Builds everything into `window`, which gets its fixed size.
+    // Builds everything into `window`, which gets its fixed size. Its
+    // colours come with paint().
     void build(QMainWindow* window);
+
+    // Gives every control of the window its colours; again whenever the
+    // system's palette changes.
+    void paint(const window_colours::Colours& colours);
 
     // Shows `letters` over the keys: each label keeps its left edge and is
     // as wide as its letter needs, cut only at the strip's inner edge.

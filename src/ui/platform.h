@@ -43,6 +43,11 @@ std::unique_ptr<QObject> closeOnRequest(std::function<void()> close);
 // The per-user store the program's setting lives in.
 std::unique_ptr<QSettings> openSettings();
 
+// Whether the player asked the system for high contrast, where programs
+// are to draw in the system's colours only (false where there is no such
+// setting).
+bool highContrast();
+
 // Keeps the main window above the others, or not.
 std::unique_ptr<WindowStacking> windowStacking();
 

@@ -11,11 +11,14 @@ include(${CMAKE_CURRENT_SOURCE_DIR}/portable_tests.cmake)
 
 # What only Windows has: winmm's devices over stand-ins for the system, the
 # stacking as Windows tells it, the setting in the registry, the letters
-# from the keyboard layout.
+# from the keyboard layout, the running program's mark and its security,
+# the installer's PATH entry.
 tessaline_test(tst_winmm_backend DIR windows LIBS tessaline_ports)
 tessaline_test(tst_windows_stacking DIR windows LIBS tessaline_ui)
 tessaline_test(tst_settings_store_windows DIR windows LIBS tessaline_ui)
 tessaline_test(tst_key_letters_windows DIR windows LIBS tessaline_ui)
+tessaline_test(tst_running_mark_windows DIR windows LIBS tessaline_ui advapi32)
+tessaline_test(tst_path_list_windows DIR windows LIBS tessaline_setup)
 
 # The program as a player meets it: the shell, the window, the installer.
 add_test(NAME wine_e2e COMMAND Python3::Interpreter

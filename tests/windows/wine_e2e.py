@@ -3,7 +3,8 @@
 command line in a pipe, a file and a console (cmd in a pseudo-terminal),
 the window on an X server with a window manager, with no MIDI device (Wine
 here reaches none), the menus and dialogs, the setting in the registry, the
-installer installed and removed silently, beside a running program too.
+installer installed and removed silently, beside a running program too,
+found from any prompt.
 
     wine_e2e.py BUILD_WINDOWS [CASE ...]
 
@@ -15,10 +16,10 @@ import os
 import sys
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
-from harness import Failure, run_cases, wait_for  # noqa: E402
+from harness import Failure, Process, run_cases, wait_for  # noqa: E402
 from wine_desktop import (ABOUT_SIZE, CONTENT_HEIGHT, MAIN_WIDTH, SETTINGS_KEY,  # noqa: E402
-                          FreshPrefix, WineApp, activate, click_at, geometry, in_console,
-                          registry, run, stored_values, subsystem, x)
+                          FreshPrefix, WineApp, activate, click_at, colours, geometry,
+                          in_console, registry, run, stored_values, subsystem, x)
 
 START_BOX = "Erreur sur sortie MIDI. Veuillez relancer l'application."
 MAPPER = "Sortie MIDI par défaut de Windows"
@@ -26,7 +27,10 @@ PROGRAM_FILES = os.path.join("drive_c", "Program Files", "Tessaline")
 START_MENU = os.path.join("drive_c", "ProgramData", "Microsoft", "Windows", "Start Menu",
                           "Programs", "Tessaline.lnk")
 UNINSTALL_KEY = r"HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\Tessaline"
+APP_PATHS_KEY = r"HKLM\Software\Microsoft\Windows\CurrentVersion\App Paths\tessaline.exe"
+ENVIRONMENT_KEY = r"HKLM\System\CurrentControlSet\Control\Session Manager\Environment"
 INSTALLED = r"C:\Program Files\Tessaline"
+SETUP_TITLE = "^Installation de Tessaline$"  # the installer's pages and its boxes
 DEVANT_X = (114, 14)  # the "Devant" check box
 
 
@@ -42,6 +46,12 @@ def command_line(exe, build):
         out = getattr(result, stream).decode("utf-8", errors="replace")
         if result.returncode != status or text not in out:
             raise Failure(f"{' '.join(args)}: status {result.returncode}, {stream} {out!r}")
+    # Letters of the ANSI code page (Wine's here is 1252) and beyond it.
+    for word in ("ééé", "ωμέγα"):
+        result = run(["wine", exe, f"--{word}"])
+        err = result.stderr.decode("utf-8", errors="replace")
+        if result.returncode != 2 or f"option inconnue : {word}" not in err:
+            raise Failure(f"--{word}: status {result.returncode}, stderr {err!r}")
     path = os.path.join(build, "version.txt")
     with open(path, "wb") as f:
         run(["wine", exe, "--help"], stdout=f)
@@ -73,6 +83,23 @@ def console(build):
         code, shown = in_console(command, build)
         if code != status or expected not in shown:
             raise Failure(f"cmd /c {command!r}: status {code}, the console showed {shown!r}")
+
+    # Redirected at a console, an answer is in the console's code page, as
+    # cmd's type and PowerShell read it: 850 here, as on a French Windows.
+    for program in ("tessaline", "tessaline.exe"):
+        answer = os.path.join(os.environ["WINEPREFIX"], "drive_c", "aide.txt")
+        if os.path.exists(answer):
+            os.remove(answer)
+        command = f"chcp 850 & {program} --help > C:\\aide.txt & echo fin !ERRORLEVEL!"
+        code, shown = in_console(command, build)
+        try:
+            with open(answer, "rb") as f:
+                text = f.read().decode("cp850")
+        except OSError as error:
+            raise Failure(f"cmd /c {command!r}: {error}; the console showed {shown!r}")
+        if "fin 0" not in shown or "Sans option, la fenêtre du clavier s'ouvre." not in text:
+            raise Failure(f"cmd /c {command!r}: the console showed {shown!r}, "
+                          f"the file read in code page 850: {text[:200]!r}")
 
     app = WineApp(None)
     code, shown = in_console("tessaline", build, timeout=30)
@@ -189,13 +216,81 @@ def files_of(prefix):
     return present, registry(UNINSTALL_KEY)
 
 
+def registered(key, value):
+    """A text value of the registry, as reg query shows it; None if absent."""
+    for line in registry(key) or []:
+        parts = line.split(None, 2)
+        if len(parts) >= 2 and parts[0].lower() == value.lower() and parts[1].startswith("REG_"):
+            return parts[2] if len(parts) == 3 else ""
+    return None
+
+
+def setup_windows():
+    return set(x("xdotool", "search", "--onlyvisible", "--name", SETUP_TITLE).split())
+
+
+def picture(window):
+    """What a window shows, as one number: another page shows another."""
+    left, top, width, height = geometry(window)
+    return hash(run(["import", "-window", "root", "-crop", f"{width}x{height}+{left}+{top}",
+                     "-depth", "8", "rgb:-"], timeout=20).stdout)
+
+
+def installed_beside_a_start(setup, installed):
+    """The installer run again, its pages shown; Tessaline started meanwhile,
+    then the pages gone through: the installer must notice as it starts to
+    copy, and, its box cancelled, end with 2 having changed nothing.
+    Returns the started program."""
+    setup_run = Process("installer", ["wine", setup], dict(os.environ))
+    app = None
+    try:
+        page = wait_for("the installer's licence page",
+                        lambda: next(iter(setup_windows()), None), timeout=60, interval=0.2)
+        wait_for("the licence page drawn", lambda: colours(page) > 2, timeout=15)
+        app = WineApp(installed)
+        wait_for("the installed program's start-up message", app.box, timeout=60, interval=0.1)
+        for accelerator in ("alt+c", "alt+i"):  # J'a&ccepte, &Installer
+            before = picture(page)
+            activate(page)
+            x("xdotool", "key", accelerator)
+            wait_for(f"the installer's next page after {accelerator}",
+                     lambda: picture(page) != before or len(setup_windows()) > 1
+                     or not setup_run.running(), timeout=15, interval=0.2)
+        # A player who cannot close Tessaline now cancels whatever box comes.
+        box = wait_for("the installer's box", lambda: next(
+            iter(setup_windows() - {page}), None) or (None if setup_run.running() else "gone"),
+            timeout=30, interval=0.2)
+        if box != "gone":
+            activate(box)
+            x("xdotool", "key", "Escape")
+        try:
+            setup_run.proc.wait(30)
+        except Exception:
+            raise Failure("the installer did not end once its box was cancelled "
+                          "(a box offering to skip a file cannot be cancelled)")
+        if setup_run.proc.returncode == 0:
+            raise Failure("the installer, Tessaline started while its pages were shown, "
+                          "ended with 0")
+        return app
+    except BaseException:
+        if app:
+            app.stop()
+        raise
+    finally:
+        setup_run.stop()
+
+
 def installer(setup):
-    """On a fresh prefix: installed silently and run from where it was put;
-    while the installed program runs, neither the installer nor the
-    uninstaller changes anything, and both say so by their exit status;
-    closed, it is removed silently: nothing left but the player's setting."""
+    """On a fresh prefix: installed silently, found from a prompt in any
+    folder, run from where it was put; while the installed program runs, the
+    installer (silent, and with its pages gone through while the program
+    started) and the uninstaller as Add/Remove Programs and package managers
+    run it change nothing, and say so by their exit status; closed, it is
+    removed silently: nothing left but the player's setting, the machine's
+    PATH as it was."""
     with FreshPrefix() as fresh:
         prefix = fresh.path
+        path_before = registered(ENVIRONMENT_KEY, "PATH")
         result = run(["wine", setup, "/S"], timeout=120)
         if result.returncode != 0:
             raise Failure(f"the installer exited with {result.returncode}")
@@ -208,25 +303,35 @@ def installer(setup):
         version = run(["wine", os.path.join(folder, "tessaline.exe"), "--version"])
         if b"Tessaline 1.0" not in version.stdout:
             raise Failure(f"the installed program answers {version.stdout!r}")
+        # A new cmd, in C:\, finds it on the machine's PATH.
+        code, shown = in_console("tessaline --version & echo fin !ERRORLEVEL!",
+                                 os.path.join(prefix, "drive_c"))
+        if code != 0 or "Tessaline 1.0\nfin 0\n" not in shown:
+            raise Failure(f"tessaline typed in C:\\: status {code}, the console showed "
+                          f"{shown!r}; PATH {registered(ENVIRONMENT_KEY, 'PATH')!r}")
+        app_path = registered(APP_PATHS_KEY, "(Default)")
+        if app_path != INSTALLED + "\\tessaline.exe":
+            raise Failure(f"App Paths: {registry(APP_PATHS_KEY)}")
         # The player's own setting, which removing the program leaves.
         run(["wine", "reg", "add", SETTINGS_KEY, "/v", "Sortie_Dev", "/d", " 3", "/f"])
 
-        app = WineApp(os.path.join(folder, "tessaline.exe"))
+        installed, entry = files_of(prefix)
+        app = installed_beside_a_start(setup, os.path.join(folder, "tessaline.exe"))
         try:
-            wait_for("the installed program's start-up message", app.box, timeout=60,
-                     interval=0.1)
+            if files_of(prefix) != (installed, entry):
+                raise Failure(f"changed by the installer: {files_of(prefix)}")
             again = run(["wine", setup, "/S"], timeout=120)
-            # Run from its own folder, the uninstaller tells its status: _?=
-            # last and unquoted, which only a command line written as it is
-            # gives (a batch file's).
+            # The silent removal as Add/Remove Programs lists it for package
+            # managers, run as they run it: by cmd, whose status is its own.
+            quiet = registered(UNINSTALL_KEY, "QuietUninstallString")
             batch = os.path.join(prefix, "drive_c", "removal.bat")
             with open(batch, "w") as f:
-                f.write(f'"{INSTALLED}\\uninstall.exe" /S _?={INSTALLED}\r\n'
-                        "exit /b %ERRORLEVEL%\r\n")
+                f.write(f"{quiet}\r\nexit /b %ERRORLEVEL%\r\n")
             removal = run(["wine", "cmd", "/c", r"C:\removal.bat"], timeout=120)
-            if again.returncode == 0 or removal.returncode == 0:
+            if again.returncode == 0 or removal.returncode != 2:
                 raise Failure(f"beside the running program the installer exited with "
-                              f"{again.returncode}, the uninstaller with {removal.returncode}")
+                              f"{again.returncode}, the quiet uninstall ({quiet}) with "
+                              f"{removal.returncode}")
             if files_of(prefix) != (installed, entry):
                 raise Failure(f"changed beside the running program: {files_of(prefix)}")
             box = app.box()
@@ -246,6 +351,10 @@ def installer(setup):
             raise Failure(f"left after removal: {sorted(left)}, Add/Remove entry {entry}")
         if stored_values(SETTINGS_KEY) != {"Sortie_Dev": '" 3"'}:
             raise Failure(f"the player's setting after removal: {stored_values(SETTINGS_KEY)}")
+        path_after = registered(ENVIRONMENT_KEY, "PATH")
+        if path_after != path_before or registry(APP_PATHS_KEY) is not None:
+            raise Failure(f"PATH after removal {path_after!r}, before {path_before!r}; "
+                          f"App Paths {registry(APP_PATHS_KEY)}")
 
 
 def main():
@@ -257,7 +366,8 @@ def main():
              ("the console companion answers in cmd's console", lambda: console(build)),
              ("no MIDI device: one message, the window stays", lambda: no_device(exe)),
              ("the window, above, its menus and dialogs", lambda: window(exe, build)),
-             ("installed, kept beside the running program, removed", lambda: installer(setup))]
+             ("installed, found from any prompt, kept beside the running program, removed",
+              lambda: installer(setup))]
     return run_cases([c for c in cases if not wanted or any(w in c[0] for w in wanted)])
 
 

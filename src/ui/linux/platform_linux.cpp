@@ -64,6 +64,13 @@ std::unique_ptr<QSettings> openSettings()
     return std::make_unique<QSettings>("Tessaline", "Tessaline");
 }
 
+bool highContrast()
+{
+    // A desktop's high-contrast theme reaches Qt as its palette, which the
+    // window's colours follow already.
+    return false;
+}
+
 std::unique_ptr<WindowStacking> windowStacking()
 {
     return std::make_unique<QtWindowStacking>();

@@ -7,25 +7,13 @@
 // else, handing on the arguments as they were typed.
 #include "ui/command_line_answer.h"
 #include "ui/console.h"
+#include "ui/typed_arguments.h"
 
 #include <windows.h>
-#include <shellapi.h>
 
 #include <string>
 
 namespace {
-
-QStringList arguments()
-{
-    QStringList list;
-    int count = 0;
-    if (LPWSTR* words = CommandLineToArgvW(GetCommandLineW(), &count)) {
-        for (int i = 0; i < count; ++i)
-            list << QString::fromWCharArray(words[i]);
-        LocalFree(words);
-    }
-    return list;
-}
 
 // What follows the program's own name on the command line, unchanged (its
 // leading blank included): the name ends at the first blank outside quotes.
@@ -96,9 +84,10 @@ int startWindow()
 
 }  // namespace
 
-int main()
+int main(int argc, char* argv[])
 {
-    if (const std::optional<int> answered = command_line::answer(arguments()))
+    if (const std::optional<int> answered =
+            command_line::answer(command_line::typedArguments(argc, argv)))
         return *answered;
     return startWindow();
 }

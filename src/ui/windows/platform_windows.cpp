@@ -1,6 +1,7 @@
 // The program on Windows: Win32 windows, the registry.
 #include "ui/platform.h"
 
+#include "ui/windows/running_mark.h"
 #include "ui/windows/windows_keymap_watch.h"
 #include "ui/windows/windows_stacking.h"
 
@@ -15,12 +16,8 @@ namespace platform {
 
 void prepare(int, char*[])
 {
-    // Held until the program ends, when Windows closes it: the installer
-    // and the uninstaller look for it before they touch the program's files,
-    // which Windows keeps while it runs. In this session's namespace and in
-    // the machine's, where another user's session shows too.
-    for (const wchar_t* name : {L"Local\\fr.zemarro.Tessaline", L"Global\\fr.zemarro.Tessaline"})
-        CreateMutexW(nullptr, FALSE, name);
+    // Held until the program ends.
+    static const RunningMark mark;
 }
 
 quint32 scanCodeOf(quint32 nativeScanCode)
@@ -59,6 +56,14 @@ std::unique_ptr<QSettings> openSettings()
     // HKEY_CURRENT_USER\Software\Tessaline\Options, value Sortie_Dev.
     return std::make_unique<QSettings>(QStringLiteral("HKEY_CURRENT_USER\\Software\\Tessaline"),
                                        QSettings::NativeFormat);
+}
+
+bool highContrast()
+{
+    HIGHCONTRASTW setting{};
+    setting.cbSize = sizeof setting;
+    return SystemParametersInfoW(SPI_GETHIGHCONTRAST, sizeof setting, &setting, 0) &&
+           (setting.dwFlags & HCF_HIGHCONTRASTON);
 }
 
 std::unique_ptr<WindowStacking> windowStacking()
