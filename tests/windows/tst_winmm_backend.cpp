@@ -296,7 +296,7 @@ private slots:
     void notesEndBeforeTheDeviceIsClosed()
     {
         FakeWinMm system;
-        system.devices = {L"USB MIDI"};
+        system.devices = {{L"USB MIDI", L""}};
         std::vector<std::unique_ptr<PortBackend>> devices;
         devices.push_back(std::make_unique<WinMmBackend>(WinMmBackend::Kind::Devices, system.api()));
         MidiOutput output(std::make_unique<WinMmBackend>(WinMmBackend::Kind::Mapper, system.api()),
