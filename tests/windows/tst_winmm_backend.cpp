@@ -224,7 +224,7 @@ private slots:
             if (change == "replug")
                 system.dead.assign(system.dead.size(), true);
             else if (change == "move")
-                system.devices.insert(system.devices.begin(), {L"Loopback", L""});
+                system.devices.insert(system.devices.begin(), {L"Loopback", std::wstring()});
             else if (change == "swap")
                 std::swap(system.devices[1], system.devices[2]);
             else if (change == "unplug")
@@ -256,7 +256,7 @@ private slots:
     void twinNames()
     {
         FakeWinMm system;
-        system.devices = {{L"USB MIDI", kPathA}, {L"USB MIDI", kPathB}, {L"Loopback", L""}};
+        system.devices = {{L"USB MIDI", kPathA}, {L"USB MIDI", kPathB}, {L"Loopback", std::wstring()}};
         Player player(system);
         const QStringList names = player.names();
         QCOMPARE(names.size(), 3);
@@ -272,7 +272,7 @@ private slots:
         QCOMPARE(player.output.entryNamed(names[0].toStdString()).value_or(-1), 1);  // A's
         QCOMPARE(player.output.entryNamed(names[1].toStdString()).value_or(-1), -1);  // B's
 
-        system.devices = {{L"USB MIDI", L""}, {L"USB MIDI", L""}};
+        system.devices = {{L"USB MIDI", std::wstring()}, {L"USB MIDI", std::wstring()}};
         QCOMPARE(player.names(), (QStringList{"USB MIDI", "USB MIDI (2)"}));
     }
 
@@ -296,7 +296,7 @@ private slots:
     void notesEndBeforeTheDeviceIsClosed()
     {
         FakeWinMm system;
-        system.devices = {{L"USB MIDI", L""}};
+        system.devices = {{L"USB MIDI", std::wstring()}};
         std::vector<std::unique_ptr<PortBackend>> devices;
         devices.push_back(std::make_unique<WinMmBackend>(WinMmBackend::Kind::Devices, system.api()));
         MidiOutput output(std::make_unique<WinMmBackend>(WinMmBackend::Kind::Mapper, system.api()),
