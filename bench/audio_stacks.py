@@ -4,7 +4,7 @@ which output opens, the latency its server grants, the time from a Note On
 to its first non-silent samples handed to the server (timed in the output's
 own callback), the program's start-up to its window shown, and what the
 program costs at rest (sound ready, nothing playing) beside the floor: a
-bare client of the same server playing silence (jack_silence, pw-play,
+bare client of the same server playing silence (jack_audio_client --silence, pw-play,
 paplay). Each stack is started with a private XDG_RUNTIME_DIR, as the
 end-to-end audio test does.
 
@@ -20,9 +20,8 @@ import sys
 import time
 import wave
 
-sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "tests", "e2e"))
-import audio_stacks  # noqa: E402
-import e2e  # noqa: E402
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests"))
+import harness  # noqa: E402
 from key_to_sound import idle_cost  # noqa: E402
 
 
@@ -33,9 +32,9 @@ def start_up(session, build, runs):
         config = os.path.join(session.tmp, f"startup-{i}")
         env = dict(session.env, XDG_CONFIG_HOME=config)
         begun = time.monotonic()
-        process = e2e.Process("tessaline", [os.path.join(build, "tessaline")], env)
+        process = harness.Process("tessaline", [os.path.join(build, "tessaline")], env)
         try:
-            e2e.wait_for("the window shown", lambda: any(
+            harness.wait_for("the window shown", lambda: any(
                 "fenêtre affichée" in l for l in process.snapshot()), timeout=20, interval=0.002)
             times.append((time.monotonic() - begun) * 1000)
         finally:
@@ -47,9 +46,9 @@ def at_rest(session, build, stack, seconds):
     """Percent of one core and wake-ups per second of the program at rest,
     and of the floor."""
     env = dict(session.env, XDG_CONFIG_HOME=os.path.join(session.tmp, "rest"))
-    program = e2e.Process("tessaline", [os.path.join(build, "tessaline")], env)
+    program = harness.Process("tessaline", [os.path.join(build, "tessaline")], env)
     try:
-        e2e.wait_for("the window shown", lambda: any(
+        harness.wait_for("the window shown", lambda: any(
             "fenêtre affichée" in l for l in program.snapshot()), timeout=20)
         time.sleep(3)
         ours = idle_cost(program.proc.pid, seconds)
@@ -61,10 +60,10 @@ def at_rest(session, build, stack, seconds):
         f.setsampwidth(2)
         f.setframerate(48000)
         f.writeframes(bytes(4 * 48000 * int(seconds + 10)))
-    argv = {"jack": [os.path.join(build, "jack_silence"), "floor"],
+    argv = {"jack": [os.path.join(build, "jack_audio_client"), "floor", "--silence"],
             "pipewire": ["pw-play", "--latency=256", silence],
             "pulseaudio": ["paplay", "--latency-msec=10", silence]}[stack]
-    floor = e2e.Process("floor", argv, session.env)
+    floor = harness.Process("floor", argv, session.env)
     try:
         time.sleep(2)
         return ours, idle_cost(floor.proc.pid, seconds)
@@ -73,13 +72,13 @@ def at_rest(session, build, stack, seconds):
 
 
 def measure(build, stack, runs, idle):
-    session = e2e.Session(build, with_jack=(stack == "jack"), realtime=True)
+    session = harness.Session(build, with_jack=(stack == "jack"), realtime=True)
     try:
         session.start()
         if stack == "pulseaudio":
-            audio_stacks.start_pulseaudio(session)
+            harness.audio.start_pulseaudio(session)
         elif stack == "pipewire":
-            audio_stacks.start_pipewire(session)
+            harness.audio.start_pipewire(session)
         bench = subprocess.Popen([os.path.join(build, "bench_audio")], env=session.env,
                                  stdout=subprocess.PIPE, text=True)
         granted = ""

@@ -30,8 +30,8 @@ import statistics
 import sys
 import time
 
-sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "tests", "e2e"))
-import e2e  # noqa: E402  the end-to-end suite's servers and processes
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests"))
+import harness  # noqa: E402
 
 KEYS = [38, 39, 40, 41, 42, 43, 44, 45, 46, 47]  # the home row: all mapped
 # The note each key plays: the program at octave C3, the reference by keycode.
@@ -50,7 +50,7 @@ class XTest:
                                                 ctypes.c_ulong]
         self.dpy = self.x11.XOpenDisplay(display.encode())
         if not self.dpy:
-            raise e2e.Failure(f"cannot open display {display}")
+            raise harness.Failure(f"cannot open display {display}")
 
     def key(self, code, press, clock):
         self.xtst.XTestFakeKeyEvent(self.dpy, code, 1 if press else 0, 0)
@@ -62,12 +62,12 @@ class XTest:
 def wait_focused(session, proc, title, width):
     def focused():
         if not proc.running():
-            raise e2e.Failure(f"{title} exited: {proc.snapshot()}")
+            raise harness.Failure(f"{title} exited: {proc.snapshot()}")
         active = session.run(["xdotool", "getactivewindow"]).strip()
         if not active or session.run(["xdotool", "getwindowname", active]).strip() != title:
             return None
         return active if session.run(["xdotool", "getwindowfocus"]).strip() == active else None
-    e2e.wait_for(f"{title} to have the keyboard", focused, timeout=20)
+    harness.wait_for(f"{title} to have the keyboard", focused, timeout=20)
     time.sleep(0.5)
 
 
@@ -81,19 +81,19 @@ def warm_up(xtest, timer, clock):
         xtest.key(24, False, clock)
         time.sleep(0.2)
         return any(l.startswith("@") for l in timer.snapshot()[start:])
-    e2e.wait_for("a first key to sound", arrived, timeout=10, interval=0.1)
+    harness.wait_for("a first key to sound", arrived, timeout=10, interval=0.1)
     time.sleep(0.2)
 
 
 def jack_clock(timer):
-    line = e2e.wait_for("the recorder's clock line",
-                        lambda: [l for l in timer.snapshot() if l.startswith("clock ")])[0]
+    line = harness.wait_for("the recorder's clock line",
+                            lambda: [l for l in timer.snapshot() if l.startswith("clock ")])[0]
     jack_us, raw_us, mono_us = (int(v) for v in line.split()[1:])
     if abs(jack_us - raw_us) < 2000:
         return time.CLOCK_MONOTONIC_RAW, "CLOCK_MONOTONIC_RAW"
     if abs(jack_us - mono_us) < 2000:
         return time.CLOCK_MONOTONIC, "CLOCK_MONOTONIC"
-    raise e2e.Failure(f"JACK's clock matches neither monotonic clock: {line}")
+    raise harness.Failure(f"JACK's clock matches neither monotonic clock: {line}")
 
 
 def timed_events(recorder, start):
@@ -146,9 +146,9 @@ def one_round(session, xtest, timer, witness, player, clock, presses, notes):
         time.sleep(0.03)
 
     try:
-        e2e.wait_for(f"{2 * presses} events at the recorder",
-                     lambda: len(timed_events(timer, start)) >= 2 * presses, timeout=5)
-    except e2e.Failure:
+        harness.wait_for(f"{2 * presses} events at the recorder",
+                         lambda: len(timed_events(timer, start)) >= 2 * presses, timeout=5)
+    except harness.Failure:
         pass
     time.sleep(0.3)  # the witness and the window's trace catch up
     events, heard = timed_events(timer, start), timed_events(witness, witness_start)
@@ -205,16 +205,16 @@ def main():
                         help="run the JACK server without realtime scheduling")
     args = parser.parse_args()
     build = os.path.abspath(args.build)
-    session = e2e.Session(build, realtime=args.realtime)
+    session = harness.Session(build, realtime=args.realtime)
     results = {"program": ([], [], {}), "reference": ([], [], {})}
     try:
         session.start()
         recorders = []
         for name in ("timer", "witness"):
-            recorder = e2e.Process(name, [os.path.join(build, "jack_midi_recorder"), name,
-                                          "--time"], session.env)
+            recorder = harness.Process(name, [os.path.join(build, "jack_midi_recorder"), name,
+                                              "--time"], session.env)
             session.processes.append(recorder)
-            e2e.wait_for(f"the {name} recorder", lambda: "ready" in recorder.snapshot())
+            harness.wait_for(f"the {name} recorder", lambda: "ready" in recorder.snapshot())
             recorders.append(recorder)
         timer, witness = recorders
         clock, clock_name = jack_clock(timer)
@@ -223,14 +223,14 @@ def main():
         for _ in range(args.rounds):
             for who in ("program", "reference"):
                 if who == "program":
-                    app = e2e.App(session, " 3")
+                    app = harness.App(session, " 3")
                     proc, stop = app.process, app.stop
-                    out = e2e.wait_for("the program's port", lambda: [
+                    out = harness.wait_for("the program's port", lambda: [
                         p for p in session.jack_ports()
                         if p.startswith("Tessaline") and p.endswith(":out")])[0]
                 else:
-                    proc = e2e.Process("reference", [os.path.join(build, "key_reference"),
-                                                     "timer:in"], session.env)
+                    proc = harness.Process("reference", [os.path.join(build, "key_reference"),
+                                                         "timer:in"], session.env)
                     wait_focused(session, proc, "Reference", 198)
                     warm_up(xtest, timer, clock)
                     stop = proc.stop

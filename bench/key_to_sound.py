@@ -46,9 +46,8 @@ import sys
 import time
 import wave
 
-sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "tests", "e2e"))
-import audio_stacks  # noqa: E402
-import e2e  # noqa: E402
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests"))
+import harness  # noqa: E402
 from key_latency import XTest, jack_clock, percentile  # noqa: E402
 
 SOUNDFONT = "/usr/share/sounds/sf2/TimGM6mb.sf2"
@@ -74,7 +73,7 @@ class Player:
         argv = self.argv()
         if self.stack == "pipewire" and self.through_jack:
             argv = ["pw-jack", *argv]
-        self.proc = e2e.Process(self.name, argv, self.env())
+        self.proc = harness.Process(self.name, argv, self.env())
 
     def stop(self):
         if self.proc:
@@ -143,14 +142,14 @@ class Floor(Player):
 
     def argv(self):
         if self.stack == "jack":
-            return [os.path.join(self.session.build, "jack_silence"), "floor"]
+            return [os.path.join(self.session.build, "jack_audio_client"), "floor", "--silence"]
         return ["pw-play", "--latency=256", os.path.join(self.session.tmp, SILENCE)]
 
 
 def focused_window(session, player):
     """The player's window, once it is active and has the keyboard."""
     if not player.proc.running():
-        raise e2e.Failure(f"{player.name} exited: {player.proc.snapshot()[-10:]}")
+        raise harness.Failure(f"{player.name} exited: {player.proc.snapshot()[-10:]}")
     active = session.run(["xdotool", "getactivewindow"]).strip()
     if not active or player.title not in session.run(["xdotool", "getwindowname", active]):
         return None
@@ -159,7 +158,7 @@ def focused_window(session, player):
 
 def on_screen(session, player):
     if not player.proc.running():
-        raise e2e.Failure(f"{player.name} exited: {player.proc.snapshot()[-10:]}")
+        raise harness.Failure(f"{player.name} exited: {player.proc.snapshot()[-10:]}")
     return session.run(["xdotool", "search", "--onlyvisible", "--name",
                         f"^{player.title}$"]).strip()
 
@@ -169,22 +168,22 @@ def start_up(session, player):
     to the window active with the keyboard (ready to play)."""
     begun = time.monotonic()
     player.start()
-    e2e.wait_for(f"{player.name}'s window on screen", lambda: on_screen(session, player),
-                 timeout=30, interval=0.002)
+    harness.wait_for(f"{player.name}'s window on screen", lambda: on_screen(session, player),
+                     timeout=30, interval=0.002)
     shown = time.monotonic()
-    e2e.wait_for(f"{player.name}'s window with the keyboard",
-                 lambda: focused_window(session, player), timeout=30, interval=0.002)
+    harness.wait_for(f"{player.name}'s window with the keyboard",
+                     lambda: focused_window(session, player), timeout=30, interval=0.002)
     return (shown - begun) * 1000, (time.monotonic() - begun) * 1000
 
 
-class Listener(e2e.Process):
+class Listener(harness.Process):
     def __init__(self, session, ports, stack):
-        argv = [os.path.join(session.build, "jack_onset_listener"),
-                f"onset-{time.monotonic_ns() % 100000}", *ports]
+        argv = [os.path.join(session.build, "jack_audio_client"),
+                f"onset-{time.monotonic_ns() % 100000}", "--onsets", *ports]
         super().__init__("onset", ["pw-jack", *argv] if stack == "pipewire" else argv,
                          session.env)
-        e2e.wait_for("the onset listener", lambda: "ready" in self.snapshot()
-                     or (not self.running() and _raise(f"listener: {self.snapshot()}")))
+        harness.wait_for("the onset listener", lambda: "ready" in self.snapshot()
+                         or (not self.running() and _raise(f"listener: {self.snapshot()}")))
 
     def onsets_since(self, mark):
         """(start, heard) on JACK's clock in microseconds, for each sound."""
@@ -196,11 +195,11 @@ class Listener(e2e.Process):
         def quiet():
             lines = [line for line in self.snapshot() if line.split()[0] in ("onset", "quiet")]
             return not lines or lines[-1].startswith("quiet")
-        e2e.wait_for("silence at the listener", quiet, timeout=timeout, interval=0.005)
+        harness.wait_for("silence at the listener", quiet, timeout=timeout, interval=0.005)
 
 
 def _raise(text):
-    raise e2e.Failure(text)
+    raise harness.Failure(text)
 
 
 def strike(xtest, listener, key, clock, hold=0.08):
@@ -215,9 +214,9 @@ def strike(xtest, listener, key, clock, hold=0.08):
     # The listener's clock, to CLOCK_MONOTONIC, near this press.
     offset = monotonic - time.clock_gettime_ns(clock) if clock != time.CLOCK_MONOTONIC else 0
     try:
-        onset = e2e.wait_for("the sound", lambda: listener.onsets_since(mark),
-                             timeout=0.5, interval=0.002)[0]
-    except e2e.Failure:
+        onset = harness.wait_for("the sound", lambda: listener.onsets_since(mark),
+                                 timeout=0.5, interval=0.002)[0]
+    except harness.Failure:
         onset = None
     time.sleep(hold)
     xtest.key(key, False, clock)
@@ -271,15 +270,15 @@ def round_of(session, xtest, clock, player, args, results):
                                          "wakeups": [], "after": []})
     start_up(session, player)
     try:
-        ports = e2e.wait_for(f"{player.name}'s audio ports", player.ports, timeout=10)
+        ports = harness.wait_for(f"{player.name}'s audio ports", player.ports, timeout=10)
         listener = Listener(session, ports, player.stack)
         session.processes.append(listener)
         try:
             time.sleep(0.3)
             # Strike until heard: from then on the window has the keyboard.
-            e2e.wait_for(f"{player.name}'s first note",
-                         lambda: strike(xtest, listener, player.key, clock)[0] is not None,
-                         timeout=15, interval=0.1)
+            harness.wait_for(f"{player.name}'s first note",
+                             lambda: strike(xtest, listener, player.key, clock)[0] is not None,
+                             timeout=15, interval=0.1)
             for _ in range(args.presses):
                 latency = strike(xtest, listener, player.key, clock)[0]
                 if latency is None:
@@ -320,11 +319,11 @@ def stages(session, xtest, clock, presses, instruments=False):
     start_up(session, player)
     rows = {}
     try:
-        listener = Listener(session, e2e.wait_for("the ports", player.ports), "jack")
+        listener = Listener(session, harness.wait_for("the ports", player.ports), "jack")
         session.processes.append(listener)
         try:
-            e2e.wait_for("a first note", lambda: strike(xtest, listener, player.key,
-                                                        clock)[0] is not None, timeout=15)
+            harness.wait_for("a first note", lambda: strike(xtest, listener, player.key,
+                                                            clock)[0] is not None, timeout=15)
             for _ in range(presses):
                 time.sleep(0.3)
                 mark = len(player.proc.snapshot())
@@ -332,7 +331,7 @@ def stages(session, xtest, clock, presses, instruments=False):
                 if struck[0] is None:
                     continue
                 _, sent, (started, heard) = struck
-                line = e2e.wait_for("the stages", lambda: [
+                line = harness.wait_for("the stages", lambda: [
                     l for l in player.proc.snapshot()[mark:] if l.startswith("stages ")],
                     timeout=2)[0]
                 fields = line.split()[1:]
@@ -366,13 +365,13 @@ def main():
         parser.error("--instruments times the stages, on JACK")
     build = os.path.abspath(args.build)
     jack = args.stack == "jack"
-    session = e2e.Session(build, with_jack=jack, realtime=True)
+    session = harness.Session(build, with_jack=jack, realtime=True)
     results, floors, startups, stage_rows = {}, [], {"Tessaline": [], "reference": []}, {}
     try:
         session.start()
         session.env.pop("TESSALINE_AUDIO", None)
         if not jack:
-            audio_stacks.start_pipewire(session)
+            harness.audio.start_pipewire(session)
             with wave.open(os.path.join(session.tmp, SILENCE), "wb") as silence:
                 silence.setnchannels(2)
                 silence.setsampwidth(2)

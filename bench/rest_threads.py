@@ -1,8 +1,9 @@
 #!/usr/bin/env python3
 """Where the program's time at rest goes, thread by thread, beside the floor:
 the program (its built-in synthesizer on JACK, sound ready and silent) and
-a bare JACK client writing silence (bench/jack_silence.cpp) on the same
-server (dummy driver, 128 frames, realtime), measured over the same 20 s,
+a bare JACK client writing silence (tests/tools/jack_audio_client.cpp,
+--silence) on the same server (dummy driver, 128 frames, realtime),
+measured over the same 20 s,
 three rounds. CPU time from each thread's schedstat (nanoseconds), wake-ups
 from its voluntary context switches.
 
@@ -13,21 +14,21 @@ import os
 import sys
 import time
 
-sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "tests", "e2e"))
-import e2e  # noqa: E402
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests"))
+import harness  # noqa: E402
 from key_to_sound import thread_stats  # noqa: E402
 
 
 def main():
     build = os.path.abspath(sys.argv[1] if len(sys.argv) > 1 else "build")
-    session = e2e.Session(build, with_jack=True, realtime=True)
+    session = harness.Session(build, with_jack=True, realtime=True)
     session.start()
     try:
-        app = e2e.App(session, None)
-        bare = e2e.Process("silence", [os.path.join(build, "jack_silence"), "silence"],
-                           session.env)
+        app = harness.App(session, None)
+        bare = harness.Process("silence", [os.path.join(build, "jack_audio_client"), "silence",
+                                           "--silence"], session.env)
         session.processes.append(bare)
-        e2e.wait_for("the bare client", lambda: "ready" in bare.snapshot())
+        harness.wait_for("the bare client", lambda: "ready" in bare.snapshot())
         time.sleep(4)  # the start-up's own work is over
         pids = {"tessaline": app.process.proc.pid, "bare JACK client": bare.proc.pid}
         for round_ in range(1, 4):

@@ -15,8 +15,8 @@ import statistics
 import sys
 import time
 
-sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "tests", "e2e"))
-import e2e  # noqa: E402
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests"))
+import harness  # noqa: E402
 
 
 def rss_mib(pid):
@@ -42,12 +42,12 @@ def main():
     build = os.path.abspath(sys.argv[1])
     runs = int(sys.argv[2]) if len(sys.argv) > 2 else 5
     soundfont = os.path.realpath("/usr/share/sounds/sf2/default-GM.sf2")
-    session = e2e.Session(build)
+    session = harness.Session(build)
     starts, idle, played = [], [], []
     try:
         session.start()
         for _ in range(runs):
-            app = e2e.App(session, None)
+            app = harness.App(session, None)
             starts.append(app.started_in)
             time.sleep(1)
             idle.append(rss_mib(app.process.proc.pid))

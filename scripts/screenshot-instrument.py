@@ -15,7 +15,7 @@ import time
 
 ROOT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..")
 sys.path.insert(0, os.path.join(ROOT, "tests", "e2e"))
-import e2e  # noqa: E402
+import harness  # noqa: E402
 
 CORDES = 5  # the sixth family
 
@@ -24,17 +24,17 @@ def main():
     build = os.path.abspath(sys.argv[1] if len(sys.argv) > 1 else os.path.join(ROOT, "build"))
     output = os.path.abspath(sys.argv[2] if len(sys.argv) > 2 else
                              os.path.join(ROOT, "docs", "screenshot-instrument.png"))
-    session = e2e.Session(build)
+    session = harness.Session(build)
     try:
         session.start()
-        app = e2e.App(session, " 1")
+        app = harness.App(session, " 1")
         try:
-            e2e.step(app, session, f"instrument {CORDES} 0")
-            e2e.step(app, session, "main")
-            e2e.wait_for("41 Violon at the receiver", lambda: session.receiver.received())
+            harness.step(app, session, f"instrument {CORDES} 0")
+            harness.step(app, session, "main")
+            harness.wait_for("41 Violon at the receiver", lambda: session.receiver.received())
             # Open again down to Cordes, the pointer off the menus, the
             # highlight on the entry below the mark.
-            e2e.step(app, session, "menu 2")
+            harness.step(app, session, "menu 2")
             app.xdotool("key", *(["Down"] * CORDES), "Right", "Down")
             app.xdotool("mousemove", "0", "0")
             time.sleep(0.5)

@@ -11,8 +11,8 @@ import os
 import subprocess
 import sys
 
-sys.path.insert(0, os.path.join(os.path.dirname(__file__), "e2e"))
-from e2e import Failure, run_cases  # noqa: E402
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from harness import Failure, run_cases  # noqa: E402
 
 # options, exit status, stream, texts it must contain
 CASES = [

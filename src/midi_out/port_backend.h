@@ -19,9 +19,9 @@ public:
     // ("ALSA", "JACK"); empty for the default device's family.
     virtual std::string family() const = 0;
 
-    // The destinations that exist now. Never throws: a family that is not
-    // available on this machine simply lists nothing.
-    virtual std::vector<std::string> portNames() = 0;
+    // The destinations that exist now: a family that is not available on
+    // this machine simply lists nothing.
+    virtual std::vector<std::string> portNames() noexcept = 0;
 
     // A number that changes whenever portNames() may have changed, so that
     // callers read the names again only then; nothing when the backend

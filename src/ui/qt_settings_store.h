@@ -14,9 +14,10 @@
 class QtSettingsStore : public SettingsStore {
 public:
     QtSettingsStore();
-    std::optional<std::string> value(const std::string& section, const std::string& key) override;
+    std::optional<std::string> value(const std::string& section,
+                                     const std::string& key) noexcept override;
     void setValue(const std::string& section, const std::string& key,
-                  const std::string& text) override;
+                  const std::string& text) noexcept override;
 
 private:
     std::unique_ptr<QSettings> m_settings;

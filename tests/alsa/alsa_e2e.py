@@ -1,8 +1,9 @@
 #!/usr/bin/env python3
 """The whole program against a USB-like MIDI device on a real ALSA
 sequencer: run inside ../shared/tools/alsa-guest with snd-virmidi loaded.
-Starts Xvfb, the program with "VirMIDI 0-0" chosen, presses a key through
-XTest and reads the bytes the device receives at /dev/snd/midiC0D0.
+Starts a session bus, Xvfb, the program with "VirMIDI 0-0" chosen, presses
+a key through XTest and reads the bytes the device receives at
+/dev/snd/midiC0D0.
 
     alsa-guest python3 alsa_e2e.py BUILD_DIR
 """
@@ -11,36 +12,10 @@ import os
 import subprocess
 import sys
 import tempfile
-import threading
 import time
 
-sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "e2e"))
-from e2e import Failure, Process, wait_for  # noqa: E402
-
-
-class RawDevice:
-    def __init__(self, path):
-        self.fd = os.open(path, os.O_RDONLY | os.O_NONBLOCK)
-        try:
-            os.read(self.fd, 16)  # the card passes bytes only to a started input
-        except BlockingIOError:
-            pass
-        self.bytes = bytearray()
-        self.stop = False
-        self.thread = threading.Thread(target=self.run, daemon=True)
-        self.thread.start()
-
-    def run(self):
-        while not self.stop:
-            try:
-                self.bytes += os.read(self.fd, 4096)
-            except BlockingIOError:
-                time.sleep(0.005)
-
-    def close(self):
-        self.stop = True
-        self.thread.join()
-        os.close(self.fd)
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
+from harness import Failure, Process, RawDevice, start_session_bus, wait_for  # noqa: E402
 
 
 def main():
@@ -50,6 +25,7 @@ def main():
     try:
         env = dict(os.environ, XDG_RUNTIME_DIR=tmp, XDG_CONFIG_HOME=tmp,
                    QT_QPA_PLATFORM="xcb", QT_LOGGING_RULES="tessaline.window.info=true")
+        start_session_bus(env, processes)
         read_fd, write_fd = os.pipe()
         xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(write_fd), "-screen", "0",
                                  "1024x768x24", "-nolisten", "tcp"], pass_fds=[write_fd],

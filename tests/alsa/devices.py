@@ -32,11 +32,10 @@ import sys
 import time
 import wave
 
-sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "e2e"))
-import e2e  # noqa: E402
-from alsa_e2e import RawDevice  # noqa: E402
-from e2e import Failure, wait_for  # noqa: E402
-from sound import RATE, onset, silent_stretches, strongest  # noqa: E402
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
+import harness  # noqa: E402
+from harness import Failure, RawDevice, wait_for  # noqa: E402
+from harness.sound import RATE, onset, silent_stretches, strongest  # noqa: E402
 CAPTURE = "plughw:Loopback,1,0"   # what the default device (dmix on card 0) plays
 REFERENCE_HZ = 261.63
 C3_KEY = "38"
@@ -88,7 +87,7 @@ def reference_pitch(session):
 
 def plays(session):
     reference = reference_pitch(session)
-    app = e2e.App(session, None)
+    app = harness.App(session, None)
     try:
         capture = Capture(session, "held")
         app.xdotool("keydown", C3_KEY)
@@ -112,7 +111,7 @@ def plays(session):
 
 
 def removed_and_back(session):
-    app = e2e.App(session, None)
+    app = harness.App(session, None)
     try:
         app.xdotool("keydown", C3_KEY)
         time.sleep(1.0)
@@ -165,7 +164,7 @@ def busy(session):
         if any(h.poll() is not None for h in holders):
             raise Failure("could not hold every subdevice of the card")
         begun = time.monotonic()
-        app = e2e.App(session, None, first="box")
+        app = harness.App(session, None, first="box")
         try:
             return f"the start-up message after {time.monotonic() - begun:.1f} s"
         finally:
@@ -179,11 +178,11 @@ def busy(session):
 
 def moved(session):
     # Entries: the synthesizer, Midi Through, then VirMIDI 1-0 ... 1-3.
-    app = e2e.App(session, " 2")
+    app = harness.App(session, " 2")
     try:
         for action in ["menu 1", "dialog", "keys Tab Tab Down shift+Tab shift+Tab space",
                        "main"]:
-            e2e.step(app, session, action)
+            harness.step(app, session, action)
     finally:
         app.stop()
     stored = app.stored()
@@ -192,7 +191,7 @@ def moved(session):
 
     subprocess.run(["rmmod", "snd_seq_dummy"], check=True, timeout=30)
     device = RawDevice("/dev/snd/midiC1D1")
-    again = e2e.App(session, None, config=app.config)
+    again = harness.App(session, None, config=app.config)
     try:
         again.xdotool("key", C3_KEY)
         wait_for("6 bytes at VirMIDI 1-1", lambda: len(device.bytes) >= 6, timeout=30)
@@ -210,7 +209,7 @@ def moved(session):
 
 def main():
     build = os.path.abspath(sys.argv[1])
-    session = e2e.Session(build, with_jack=False)
+    session = harness.Session(build, with_jack=False)
     # Measured in the emulated guest: the program ends 0.2-0.5 s after
     # SIGTERM, the sanitizer build 1.5-2.6 s, its leak scan at exit the
     # difference. A hang still shows, later.
@@ -218,7 +217,7 @@ def main():
     try:
         session.start()
         session.env.pop("TESSALINE_AUDIO", None)
-        return e2e.run_cases([
+        return harness.run_cases([
             ("plays", lambda: plays(session)),
             ("removed, back", lambda: removed_and_back(session)),
             ("busy", lambda: busy(session)),

@@ -16,7 +16,7 @@ case "$src:$build" in
     trap 'rm -rf "$stage"' EXIT
     mkdir -p "$stage/build" "$stage/tests"
     cp "$build/tst_alsa_output" "$build/tessaline" "$stage/build/"
-    cp -r "$src/tests/alsa" "$src/tests/e2e" "$src/tests/lsan.supp" "$stage/tests/"
+    cp -r "$src/tests/alsa" "$src/tests/harness" "$src/tests/lsan.supp" "$stage/tests/"
     src=$stage build=$stage/build ;;
 esac
 cd "$src"

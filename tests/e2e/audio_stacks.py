@@ -24,204 +24,46 @@ D-Bus where it needs one) and stopped by its PID.
                    the JACK receiver chosen meanwhile plays
 
 The servers going away and coming back under the program are
-lifecycle.py's.
-
-A shared virtual machine now and then stops running anything for several
-milliseconds, long enough for any audio program to miss a buffer. The
-stall probe (tests/tools/stall_probe.cpp) watches for that during each
-hold: a gap in a hold when the machine stalled tells nothing, and the key
-is held again (a few times at most); a gap when it did not fails at once.
+lifecycle.py's. A gap in a held note while the machine itself stalled is
+held again (tests/harness/audio.py).
 
     audio_stacks.py BUILD_DIR [STACK ...]
 """
 
-import array
-import json
 import math
-import wave
 import os
-import signal
 import socket
-import subprocess
 import sys
 import threading
 import time
 
-sys.path.insert(0, os.path.dirname(__file__))
-import e2e  # noqa: E402
-import sound  # noqa: E402
-from e2e import Failure, Process, wait_for  # noqa: E402
-from sound import RATE  # noqa: E402
-# A stall shorter than this cannot cost a buffer of either server here.
-STALL_MS = 4
-HOLDS = 6
-
-
-class Gaps(Failure):
-    """Silence inside a held note."""
-
-
-def ok(session, argv):
-    return subprocess.run(argv, env=session.env, capture_output=True, timeout=10).returncode == 0
-
-
-def start_pulseaudio(session, meanwhile=None):
-    """PulseAudio with a null sink as the default one; `meanwhile` runs as
-    soon as it is launched."""
-    session.processes.append(Process("pulseaudio", [
-        "pulseaudio", "-n", "--daemonize=no", "--exit-idle-time=-1", "--log-target=stderr",
-        "-L", "module-native-protocol-unix", "-L", "module-null-sink sink_name=tsink"],
-        session.env))
-    if meanwhile:
-        meanwhile()
-    wait_for("PulseAudio to answer", lambda: ok(session, ["pactl", "info"]))
-    session.run(["pactl", "set-default-sink", "tsink"])
-
-
-PIPEWIRE = ("pipewire", "wireplumber", "pipewire-pulse")
-
-
-def start_pipewire(session):
-    bus = Process("dbus", ["dbus-daemon", "--session", "--nofork", "--print-address=1"],
-                  session.env)
-    session.processes.append(bus)
-    session.env["DBUS_SESSION_BUS_ADDRESS"] = wait_for(
-        "the session bus", lambda: [l for l in bus.snapshot() if "=" in l])[0]
-    start_pipewire_servers(session, PIPEWIRE)
-
-
-def start_pipewire_servers(session, names, meanwhile=None):
-    """Starts the servers of `names` that are not running, then a null sink
-    as the default one; `meanwhile` runs as soon as they are launched."""
-    for name in names:
-        session.processes.append(Process(name, [name], session.env))
-    if meanwhile:
-        meanwhile()
-    wait_for("PipeWire to answer", lambda: ok(session, ["pw-cli", "info", "0"]))
-    wait_for("pipewire-pulse to answer", lambda: ok(session, ["pactl", "info"]))
-    session.run(["pactl", "load-module", "module-null-sink", "sink_name=tsink"])
-    wait_for("the null sink", lambda: "tsink" in session.run(["pactl", "list", "short", "sinks"]))
-    session.run(["pactl", "set-default-sink", "tsink"])
-
-
-def record_held_key(session, app, stack, hold=1.0):
-    """Holds C3 (key 38) for `hold` seconds while recording what the program
-    plays: at a JACK client on JACK, at the null sink's monitor otherwise
-    (pw-record on PipeWire: its PulseAudio emulation records a null sink's
-    monitor at a third of real time here; parec on PulseAudio). Returns the
-    left and right channels as 16-bit values."""
-    path = os.path.join(session.tmp, "recording")
-    if stack == "jack":
-        recorder = e2e.Recorder(session.build, f"rec{time.monotonic_ns() % 10**6}", session.env,
-                                synth_ports(session), raw=path)
-    else:
-        if stack == "pipewire":
-            argv = ["pw-record", "-P", "{ stream.capture.sink=true }", "--target", "tsink",
-                    "--rate", str(RATE), "--channels", "2", "--format", "s16", path]
-        else:
-            argv = ["parec", "-d", "tsink.monitor", f"--rate={RATE}", "--channels=2",
-                    "--format=s16le", "--file-format=wav", path]
-        recorder = subprocess.Popen(argv, env=session.env, stdout=subprocess.DEVNULL,
-                                    stderr=subprocess.DEVNULL)
-    try:
-        time.sleep(0.5)
-        app.xdotool("keydown", "38")
-        time.sleep(hold)
-        app.xdotool("keyup", "38")
-        time.sleep(0.5)
-    finally:
-        if stack == "jack":
-            recorder.stop()
-        else:
-            recorder.send_signal(signal.SIGINT)
-            recorder.wait(5)
-    if stack == "jack":
-        floats = array.array("f")
-        with open(path, "rb") as f:
-            floats.frombytes(f.read())
-        samples = array.array("h", (max(-32768, min(32767, int(v * 32767))) for v in floats))
-    else:
-        samples = array.array("h")
-        with wave.open(path) as recording:
-            samples.frombytes(recording.readframes(recording.getnframes()))
-    return samples[0::2], samples[1::2]
-
-
-def synth_ports(session):
-    return wait_for("the synthesizer's JACK ports", lambda: [
-        p for p in session.jack_ports() if p.startswith("Tessaline-synth:")])
-
-
-def check_recording(left, right):
-    start = sound.onset(left)
-    if start is None:
-        raise Failure("nothing was heard at the sink's monitor")
-    # While the key is held (the key goes up a second after it went down).
-    stretches = sound.silent_stretches(left, right, start + RATE // 50,
-                                       min(len(left), start + int(0.8 * RATE)))
-    if stretches:
-        raise Gaps(f"{len(stretches)} stretches of silence while the key was held: "
-                   f"{stretches[:8]}")
-    strongest = sound.strongest(left, start + RATE // 10)
-    if not 258 <= strongest <= 265:
-        raise Failure(f"the strongest frequency near C3 is {strongest} Hz, not 261.6 Hz")
-    return strongest
-
-
-def hold_until_clean(session, app, stack):
-    probe = next((p for p in session.processes if p.name == "stall probe"), None)
-    if probe is None:
-        probe = Process("stall probe",
-                        [os.path.join(session.build, "stall_probe"), str(STALL_MS)], session.env)
-        session.processes.append(probe)
-        wait_for("the stall probe", lambda: "ready" in probe.snapshot())
-    for hold in range(1, HOLDS + 1):
-        if hold > 1:
-            time.sleep(2)  # the last note has died away
-        mark = len(probe.snapshot())
-        left, right = record_held_key(session, app, stack)
-        stalls = [float(line.split()[2]) for line in probe.snapshot()[mark:]
-                  if line.startswith("stall ")]
-        try:
-            return f"{check_recording(left, right)} Hz, no dropout (hold {hold})"
-        except Gaps as gaps:
-            if not stalls:
-                raise Gaps(f"{gaps}, and the machine never stalled") from None
-            print(f"{stack}, hold {hold}: {gaps}; the machine stalled meanwhile "
-                  f"(longest {max(stalls)} ms); held again", flush=True)
-    raise Failure(f"the machine stalled during each of {HOLDS} holds that had gaps")
-
-
-def tessaline_streams(session):
-    """The program's playback streams on PipeWire: (node name, client API)."""
-    nodes = json.loads(session.run(["pw-dump"]))
-    return [(props.get("node.name"), props.get("client.api"))
-            for props in (n.get("info", {}).get("props", {}) for n in nodes
-                          if n.get("type") == "PipeWire:Interface:Node")
-            if props.get("application.name") == "Tessaline"]
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
+import harness  # noqa: E402
+from harness import Failure, audio, sound, wait_for  # noqa: E402
+from harness.sound import RATE  # noqa: E402
 
 
 def run_stack(build, stack):
-    session = e2e.Session(build, with_jack=stack in ("jack", "none"))
+    session = harness.Session(build, with_jack=stack in ("jack", "none"))
     try:
         session.start()
         session.env.pop("TESSALINE_AUDIO", None)
         if stack == "pulseaudio":
-            start_pulseaudio(session)
+            audio.start_pulseaudio(session)
         elif stack.startswith("pipewire"):
-            start_pipewire(session)
+            audio.start_pipewire(session)
 
         if stack == "none":
             return run_without_audio(session)
-        app = e2e.App(session, None)
+        app = harness.App(session, None)
         try:
             if stack == "jack":
                 return run_jack(session, app)
-            heard = hold_until_clean(session, app, stack)
+            heard = audio.hold_until_clean(session, app, stack)
             if stack in ("pulseaudio", "pipewire"):
                 heard += "; " + check_violin(session, app, stack)
             if stack == "pipewire":
-                streams = tessaline_streams(session)
+                streams = audio.tessaline_streams(session)
                 if streams != [("tessaline-synth", None)]:
                     raise Failure(f"not one native PipeWire stream, but {streams}")
             elif "Tessaline (synthétiseur intégré)" not in session.run(
@@ -235,14 +77,14 @@ def run_stack(build, stack):
 
 
 def run_jack(session, app):
-    ports = synth_ports(session)
+    ports = audio.synth_ports(session)
     if ports != ["Tessaline-synth:left", "Tessaline-synth:right"]:
         raise Failure(f"the synthesizer's JACK ports are {ports}")
     playback = [l.strip() for l in session.run(["jack_lsp", "-c", "Tessaline-synth:left"])
                 .split("\n")[1:] if l.strip()]
     if playback != ["system:playback_1"]:
         raise Failure(f"Tessaline-synth:left is connected to {playback}")
-    heard = hold_until_clean(session, app, "jack")
+    heard = audio.hold_until_clean(session, app, "jack")
     return f"{heard}; {check_violin(session, app, 'jack')}"
 
 
@@ -250,9 +92,9 @@ def check_violin(session, app, stack):
     """A bowed string sustains: the first C3 after "41 Violon" is chosen
     keeps its level while held, where the piano's falls by tens of dB."""
     time.sleep(2)
-    e2e.step(app, session, "instrument 5 0")
-    e2e.step(app, session, "main")
-    left, _ = record_held_key(session, app, stack, hold=1.8)
+    harness.step(app, session, "instrument 5 0")
+    harness.step(app, session, "main")
+    left, _ = audio.record_held_key(session, app, stack, hold=1.8)
     start = sound.onset(left)
     if start is None:
         raise Failure("nothing was heard after choosing 41 Violon")
@@ -314,7 +156,7 @@ def run_without_audio(session):
     # Only PulseAudio asked for, with JACK running for the other devices.
     session.env["TESSALINE_AUDIO"] = "pulseaudio"
     listener = HangingUp(session.env["XDG_RUNTIME_DIR"])
-    app = e2e.App(session, None, first="box")
+    app = harness.App(session, None, first="box")
     try:
         app.xdotool("key", "Return")
         wait_for("the start-up box to close", lambda: app.active_box(200) is None)
@@ -346,7 +188,7 @@ def run_without_audio(session):
         session.receiver.mark()
         for action in ("menu 1", "dialog", "keys Tab Tab Down shift+Tab shift+Tab space",
                        "main", "key 38"):
-            e2e.step(app, session, action)
+            harness.step(app, session, action)
         wait_for("the note at the receiver", lambda: len(session.receiver.received()) >= 2)
         if session.receiver.received()[:2] != ["90 3C 40", "80 3C 00"]:
             raise Failure(f"the receiver got {session.receiver.received()}")
@@ -362,8 +204,8 @@ def run_without_audio(session):
 def main():
     build = os.path.abspath(sys.argv[1])
     wanted = sys.argv[2:] or ["jack", "pulseaudio", "pipewire", "none"]
-    return e2e.run_cases([(stack, lambda stack=stack: run_stack(build, stack))
-                          for stack in wanted])
+    return harness.run_cases([(stack, lambda stack=stack: run_stack(build, stack))
+                              for stack in wanted])
 
 
 if __name__ == "__main__":

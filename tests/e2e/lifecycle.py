@@ -32,11 +32,9 @@ import signal
 import sys
 import time
 
-sys.path.insert(0, os.path.dirname(__file__))
-import audio_stacks  # noqa: E402
-import e2e  # noqa: E402
-import sound  # noqa: E402
-from e2e import Failure, Process, wait_for  # noqa: E402
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
+import harness  # noqa: E402
+from harness import Failure, sound, wait_for  # noqa: E402
 
 C3 = "38"  # the key of C3, by its X keycode
 JACK_ROUNDS = (signal.SIGTERM, signal.SIGKILL) * 2
@@ -98,20 +96,20 @@ def signal_name(number):
 
 
 def run_jack(build, device):
-    session = e2e.Session(build)
+    session = harness.Session(build)
     gone = []
     try:
         session.start()
         # The receiver chosen as a player's Options store it: its number and
         # its name.
-        app = (e2e.App(session, " 1", name="receiver:in") if device == "midi"
-               else e2e.App(session, None))
+        app = (harness.App(session, " 1", name="receiver:in") if device == "midi"
+               else harness.App(session, None))
         try:
             rounds = []
             if device == "midi":
                 expect_pair(session, app)
             else:
-                audio_stacks.synth_ports(session)
+                harness.audio.synth_ports(session)
             for first in JACK_ROUNDS:
                 begun = time.monotonic()
                 hold_as_it_goes(app, lambda: session.stop_process("jackd", first))
@@ -126,8 +124,8 @@ def run_jack(build, device):
                 session.start_jack(meanwhile=lambda: strike(app))
                 strike(app)
                 if device == "midi":
-                    session.receiver = e2e.Recorder(build, "receiver", session.env)
-                    session.other = e2e.Recorder(build, "other", session.env)
+                    session.receiver = harness.Recorder(build, "receiver", session.env)
+                    session.other = harness.Recorder(build, "other", session.env)
                     session.processes += [session.receiver, session.other]
                     expect_pair(session, app)
                     heard = "90 3C 40 / 80 3C 00 at the receiver"
@@ -135,7 +133,7 @@ def run_jack(build, device):
                     strike_until(app, "the synthesizer is back on JACK", lambda: [
                         p for p in session.jack_ports() if p.startswith("Tessaline-synth:")])
                     time.sleep(2)  # the keys struck meanwhile have died away
-                    heard = audio_stacks.hold_until_clean(session, app, "jack")
+                    heard = harness.audio.hold_until_clean(session, app, "jack")
                 rounds.append(f"{signal_name(first)}: {heard} "
                               f"({time.monotonic() - begun:.1f} s)")
         finally:
@@ -175,24 +173,24 @@ def expect_pair(session, app):
 
 
 def run_pulseaudio(build):
-    session = e2e.Session(build, with_jack=False)
+    session = harness.Session(build, with_jack=False)
     try:
         session.start()
         session.env.pop("TESSALINE_AUDIO", None)
-        audio_stacks.start_pulseaudio(session)
-        app = e2e.App(session, None)
+        harness.audio.start_pulseaudio(session)
+        app = harness.App(session, None)
         try:
             strike_until(app, "the program's stream", lambda: has_pulse_stream(session))
             rounds = []
             for first in ROUNDS:
                 hold_as_it_goes(app, lambda: session.stop_process("pulseaudio", first))
                 while_gone(app)
-                audio_stacks.start_pulseaudio(session, meanwhile=lambda: strike(app))
+                harness.audio.start_pulseaudio(session, meanwhile=lambda: strike(app))
                 strike_until(app, "a stream on the new server", lambda: has_pulse_stream(session))
                 time.sleep(2)
                 # A restarted null sink's monitor runs ahead of the clock:
                 # it tells the pitch, not the gaps.
-                left, _ = audio_stacks.record_held_key(session, app, "pulseaudio")
+                left, _ = harness.audio.record_held_key(session, app, "pulseaudio")
                 start = sound.onset(left)
                 if start is None:
                     raise Failure("nothing was heard on the restarted server")
@@ -215,36 +213,36 @@ def has_pulse_stream(session):
 def run_pipewire(build, names, rounds):
     """The servers of `names` stopped (then killed) and started again under
     the running program, the others left running."""
-    session = e2e.Session(build, with_jack=False)
+    session = harness.Session(build, with_jack=False)
     try:
         session.start()
         session.env.pop("TESSALINE_AUDIO", None)
-        audio_stacks.start_pipewire(session)
-        app = e2e.App(session, None)
+        harness.audio.start_pipewire(session)
+        app = harness.App(session, None)
         try:
             strike_until(app, "the program's stream",
-                         lambda: audio_stacks.tessaline_streams(session))
+                         lambda: harness.audio.tessaline_streams(session))
             done = []
             for first in rounds:
                 def stop():
-                    for name in reversed(audio_stacks.PIPEWIRE):
+                    for name in reversed(harness.audio.PIPEWIRE):
                         if name in names:
                             session.stop_process(name, first)
                 hold_as_it_goes(app, stop)
                 while_gone(app)
                 left = [p.name for p in session.processes
-                        if p.name in audio_stacks.PIPEWIRE and p.running()]
-                audio_stacks.start_pipewire_servers(
-                    session, [n for n in audio_stacks.PIPEWIRE if n not in left],
+                        if p.name in harness.audio.PIPEWIRE and p.running()]
+                harness.audio.start_pipewire_servers(
+                    session, [n for n in harness.audio.PIPEWIRE if n not in left],
                     meanwhile=lambda: strike(app))
                 strike_until(app, "a native stream on the new server",
-                             lambda: audio_stacks.tessaline_streams(session))
-                streams = audio_stacks.tessaline_streams(session)
+                             lambda: harness.audio.tessaline_streams(session))
+                streams = harness.audio.tessaline_streams(session)
                 if streams != [("tessaline-synth", None)]:
                     raise Failure(f"after the restart not one native PipeWire stream, but "
                                   f"{streams}")
                 time.sleep(2)
-                heard = audio_stacks.hold_until_clean(session, app, "pipewire")
+                heard = harness.audio.hold_until_clean(session, app, "pipewire")
                 done.append(f"{', '.join(names)} {signal_name(first)} "
                             f"({', '.join(left) or 'nothing'} left running): {heard}")
         finally:
@@ -258,7 +256,7 @@ CASES = {
     "jack-synthesizer": lambda build: run_jack(build, "synthesizer"),
     "jack-midi": lambda build: run_jack(build, "midi"),
     "pulseaudio": run_pulseaudio,
-    "pipewire": lambda build: run_pipewire(build, audio_stacks.PIPEWIRE, ROUNDS),
+    "pipewire": lambda build: run_pipewire(build, harness.audio.PIPEWIRE, ROUNDS),
     "pipewire-alone": lambda build: run_pipewire(build, ("pipewire",), (signal.SIGTERM,)),
 }
 
@@ -266,7 +264,7 @@ CASES = {
 def main():
     build = os.path.abspath(sys.argv[1])
     wanted = sys.argv[2:] or list(CASES)
-    return e2e.run_cases([(name, lambda name=name: CASES[name](build)) for name in wanted])
+    return harness.run_cases([(name, lambda name=name: CASES[name](build)) for name in wanted])
 
 
 if __name__ == "__main__":

@@ -28,22 +28,19 @@ import os
 import sys
 import time
 
-sys.path.insert(0, os.path.dirname(__file__))
-import e2e  # noqa: E402
-from e2e import Failure, Process, wait_for  # noqa: E402
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
+import harness  # noqa: E402
+from harness import Failure, Process, wait_for  # noqa: E402
 
 KEY_NAMES = [f"{p} {n}" for n in (3, 4) for p in
              ("Do", "Do dièse", "Ré", "Ré dièse", "Mi", "Fa", "Fa dièse", "Sol", "Sol dièse",
               "La", "La dièse", "Si")][:20]
 
 
-def start_bus(session):
-    bus = Process("dbus", ["dbus-daemon", "--session", "--nofork", "--print-address=1"],
-                  session.env)
-    session.processes.append(bus)
-    address = wait_for("the session bus", lambda: [l for l in bus.snapshot() if "=" in l])[0]
-    session.env["DBUS_SESSION_BUS_ADDRESS"] = address
-    os.environ["DBUS_SESSION_BUS_ADDRESS"] = address
+def start_atspi(session):
+    """The AT-SPI bus launcher on the session's bus, which this driver's
+    pyatspi reads too."""
+    os.environ["DBUS_SESSION_BUS_ADDRESS"] = session.env["DBUS_SESSION_BUS_ADDRESS"]
     launcher = Process("at-spi", ["/usr/libexec/at-spi-bus-launcher", "--launch-immediately"],
                        session.env)
     session.processes.append(launcher)
@@ -169,7 +166,7 @@ def press(key):
 
 def run(session, show_tree=False):
     import pyatspi  # after the bus address is set: it connects at import
-    app = e2e.App(session, " 1")
+    app = harness.App(session, " 1")
     try:
         tree = wait_for("the program in the AT-SPI registry", lambda: application(pyatspi),
                         timeout=15)
@@ -220,11 +217,11 @@ def run(session, show_tree=False):
 
 
 def main():
-    session = e2e.Session(os.path.abspath(sys.argv[1]))
+    session = harness.Session(os.path.abspath(sys.argv[1]))
     passed = failed = 0
     try:
         session.start()
-        start_bus(session)
+        start_atspi(session)
         begun = time.monotonic()
         run(session, "--tree" in sys.argv[2:])
         passed += 1
@@ -234,7 +231,11 @@ def main():
         failed += 1
         print(f"FAIL {failure}")
     finally:
-        session.stop()
+        try:
+            session.stop()
+        except Failure as failure:
+            failed += 1
+            print(f"FAIL stopping the session: {failure}")
     print(f"{passed} passed, {failed} failed")
     return 1 if failed else 0
 

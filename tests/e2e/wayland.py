@@ -10,8 +10,8 @@
 
     wayland.py BUILD_DIR
 
-Each server is started here with a private XDG_RUNTIME_DIR and stopped by
-its PID; every wait is bounded.
+Each server is started here with a private XDG_RUNTIME_DIR and session
+bus, and stopped by its PID; every wait is bounded.
 """
 
 import os
@@ -21,8 +21,9 @@ import subprocess
 import sys
 import tempfile
 
-sys.path.insert(0, os.path.dirname(__file__))
-from e2e import Failure, Process, Recorder, run_cases, wait_for  # noqa: E402
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
+from harness import (Failure, Process, Recorder, run_cases, start_session_bus,  # noqa: E402
+                     stop_all_of, wait_for)
 
 JACK_SERVER = "tessaline-wayland"
 
@@ -36,14 +37,25 @@ class Desktop:
         os.chmod(self.tmp, 0o700)
         self.processes = []
         env = {k: v for k, v in os.environ.items()
-               if k not in ("DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM")}
+               if k not in ("DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM",
+                            "DBUS_SESSION_BUS_ADDRESS")}
         env.update({"XDG_RUNTIME_DIR": self.tmp, "XDG_SESSION_TYPE": "wayland",
                     "JACK_DEFAULT_SERVER": JACK_SERVER, "JACK_NO_START_SERVER": "1",
                     "QT_LOGGING_RULES": "tessaline.window.info=true"})
         self.env = env
+        try:
+            self._start(compositor)
+        except BaseException:
+            self.stop()
+            raise
+
+    def _start(self, compositor):
+        env = self.env
+        build = self.build
+        start_session_bus(env, self.processes)
         if compositor == "mutter":
-            # A session bus of its own; mutter starts XWayland itself.
-            argv = ["dbus-run-session", "--", "mutter", "--wayland", "--headless",
+            # mutter starts XWayland itself.
+            argv = ["mutter", "--wayland", "--headless",
                     "--virtual-monitor", "1280x800", "--wayland-display=wayland-tessaline"]
         else:
             argv = ["weston", "--backend=headless-backend.so", "--socket=wayland-tessaline",
@@ -90,9 +102,10 @@ class Desktop:
         return result.stdout
 
     def stop(self):
-        for process in reversed(self.processes):
-            process.stop()
-        shutil.rmtree(self.tmp, ignore_errors=True)
+        try:
+            stop_all_of(self.processes)
+        finally:
+            shutil.rmtree(self.tmp, ignore_errors=True)
 
 
 def with_xwayland(build):

@@ -5,11 +5,13 @@
 set(TESSALINE_TEST_PLATFORM "QT_QPA_PLATFORM=offscreen")
 set(tests ${CMAKE_CURRENT_SOURCE_DIR})
 
+# The JACK helper programs, the benchmarks' too (bench/): a MIDI recorder,
+# and an audio client that records, stamps onsets or plays silence.
 add_executable(jack_midi_recorder tools/jack_midi_recorder.cpp)
 target_link_libraries(jack_midi_recorder PRIVATE PkgConfig::JACK)
 
-add_executable(jack_audio_recorder tools/jack_audio_recorder.cpp)
-target_link_libraries(jack_audio_recorder PRIVATE PkgConfig::JACK)
+add_executable(jack_audio_client tools/jack_audio_client.cpp)
+target_link_libraries(jack_audio_client PRIVATE PkgConfig::JACK)
 
 find_package(Threads REQUIRED)
 add_executable(stall_probe tools/stall_probe.cpp)
@@ -29,7 +31,7 @@ tessaline_test(tst_jack_output DIR linux LABEL jack LIBS tessaline_ports tessali
 add_dependencies(tst_jack_output jack_midi_recorder)
 tessaline_test(tst_synth DIR linux LIBS tessaline_ports PkgConfig::FLUIDSYNTH)
 tessaline_test(tst_synth_jack DIR linux LABEL jack LIBS tessaline_ports tessaline_jack_support)
-add_dependencies(tst_synth_jack jack_audio_recorder)
+add_dependencies(tst_synth_jack jack_audio_client)
 tessaline_test(tst_settings_store DIR linux LIBS tessaline_ui)
 tessaline_test(tst_platform_choice DIR linux LIBS tessaline_ui)
 tessaline_test(tst_key_letters DIR linux LIBS tessaline_ui PkgConfig::XKBCOMMON)

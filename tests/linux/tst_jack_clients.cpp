@@ -58,9 +58,7 @@ private slots:
     // clients go afterwards touches nothing libjack deleted.
     void clientsOfADeadServerAreDroppedNotClosed_data()
     {
-        QTest::addColumn<bool>("killed");
-        QTest::newRow("stopped") << false;
-        QTest::newRow("killed") << true;
+        addServerEndRows();
     }
 
     void clientsOfADeadServerAreDroppedNotClosed()

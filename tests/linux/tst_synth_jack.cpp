@@ -67,7 +67,7 @@ private slots:
         const QStringList ports = synthPorts();
         QCOMPARE(ports.size(), 2);
 
-        MidiRecorder listener("listener", "jack_audio_recorder", ports);
+        MidiRecorder listener("listener", "jack_audio_client", ports);
         QString why;
         QVERIFY2(listener.start(&why), qPrintable(why));
         QVERIFY2(listener.waitForEvents(1, 300).isEmpty(), "sound before any note");
@@ -87,9 +87,7 @@ private slots:
     // in silence, and play the next note.
     void aNoteHeldAsTheServerWentIsSilentOnItsReturn_data()
     {
-        QTest::addColumn<bool>("killed");
-        QTest::newRow("stopped") << false;
-        QTest::newRow("killed") << true;
+        addServerEndRows();
     }
 
     void aNoteHeldAsTheServerWentIsSilentOnItsReturn()
@@ -100,7 +98,7 @@ private slots:
         send(*output, 0xC0, 19, 0);  // 20 Orgue d'église
         send(*output, 0x90, 60, 100);
         {
-            MidiRecorder listener("listener", "jack_audio_recorder", synthPorts());
+            MidiRecorder listener("listener", "jack_audio_client", synthPorts());
             QString why;
             QVERIFY2(listener.start(&why), qPrintable(why));
             QVERIFY2(!listener.waitForEvents(1, 5000).isEmpty(), "the organ was never heard");
@@ -126,7 +124,7 @@ private slots:
             },
             10000);
         QVERIFY2(reopened, "the synthesizer never opened on the server's return");
-        MidiRecorder listener("listener", "jack_audio_recorder", synthPorts());
+        MidiRecorder listener("listener", "jack_audio_client", synthPorts());
         QVERIFY2(listener.start(&why), qPrintable(why));
         // What the reverb held when the server went may fade out; a note
         // that sounds on is still there two seconds later.

@@ -6,6 +6,7 @@
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QFile>
+#include <QTest>
 #include <QThread>
 
 #include <jack/jack.h>
@@ -13,6 +14,13 @@
 #include <csignal>
 #include <sys/prctl.h>
 #include <unistd.h>
+
+void addServerEndRows()
+{
+    QTest::addColumn<bool>("killed");
+    QTest::newRow("stopped") << false;
+    QTest::newRow("killed") << true;
+}
 
 void startChild(QProcess& process, const QString& program, const QStringList& arguments)
 {

@@ -74,5 +74,10 @@ class MidiOutput;
 // The number of the device called `name` in the output's list, or -1.
 int deviceNamed(MidiOutput& output, const std::string& name);
 
+// The rows of a data-driven test whose server goes under its clients, in
+// both ways a player meets: "stopped" (SIGTERM) and "killed" (SIGKILL), in
+// the column "killed" (JackServer::stop's argument).
+void addServerEndRows();
+
 // Starts a child that dies with the test.
 void startChild(QProcess& process, const QString& program, const QStringList& arguments);

@@ -8,7 +8,8 @@
 // Settings held in memory; "missing" keys are simply absent.
 struct MemorySettings : SettingsStore {
     std::map<std::string, std::string> values;  // "Options/Sortie_Dev" -> text
-    std::optional<std::string> value(const std::string& section, const std::string& key) override
+    std::optional<std::string> value(const std::string& section,
+                                     const std::string& key) noexcept override
     {
         auto it = values.find(section + "/" + key);
         if (it == values.end())
@@ -16,7 +17,7 @@ struct MemorySettings : SettingsStore {
         return it->second;
     }
     void setValue(const std::string& section, const std::string& key,
-                  const std::string& text) override
+                  const std::string& text) noexcept override
     {
         values[section + "/" + key] = text;
     }

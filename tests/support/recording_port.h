@@ -22,7 +22,7 @@ public:
     }
 
     std::string family() const override { return m_family; }
-    std::vector<std::string> portNames() override { return names; }
+    std::vector<std::string> portNames() noexcept override { return names; }
     void open(const std::string& name) override
     {
         m_log.events.push_back("open " + name);

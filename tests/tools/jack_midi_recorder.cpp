@@ -6,11 +6,11 @@
 //   jack_midi_recorder [client-name] [--time]   (default "recorder", port "in")
 //
 // With --time each line starts with the event's time on JACK's clock in
-// microseconds ("@123456789 90 3C 40"), and "ready" is followed by that
-// clock read next to CLOCK_MONOTONIC_RAW and CLOCK_MONOTONIC, in
-// microseconds, so that a caller can tell which clock JACK uses; a period
-// the server ran late, in which MIDI may be lost or repeated, is told as
-// "xrun @123456789".
+// microseconds ("@123456789 90 3C 40"), and "ready" is followed by the clock
+// line of jack_clock.h; a period the server ran late, in which MIDI may be
+// lost or repeated, is told as "xrun @123456789".
+
+#include "jack_clock.h"
 
 #include <jack/jack.h>
 #include <jack/midiport.h>
@@ -20,7 +20,6 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
-#include <ctime>
 #include <unistd.h>
 
 namespace {
@@ -87,17 +86,8 @@ int main(int argc, char** argv)
         return 1;
     }
     std::printf("ready\n");
-    if (timed) {
-        timespec raw{}, mono{};
-        const jack_time_t jackNow = jack_get_time();
-        clock_gettime(CLOCK_MONOTONIC_RAW, &raw);
-        clock_gettime(CLOCK_MONOTONIC, &mono);
-        auto us = [](const timespec& t) {
-            return static_cast<unsigned long long>(t.tv_sec) * 1000000ull + t.tv_nsec / 1000;
-        };
-        std::printf("clock %llu %llu %llu\n", static_cast<unsigned long long>(jackNow), us(raw),
-                    us(mono));
-    }
+    if (timed)
+        printClockLine();
     std::fflush(stdout);
     while (!g_stop) {
         bool any = false;

@@ -21,10 +21,9 @@ import sys
 import time
 
 here = os.path.dirname(os.path.abspath(__file__))
-sys.path[:0] = [here, os.path.join(here, "..", "e2e"), os.path.join(here, "..", "alsa")]
+sys.path[:0] = [here, os.path.join(here, "..")]
 import wine_session  # noqa: E402
-from alsa_e2e import RawDevice  # noqa: E402
-from e2e import Failure, run_cases, wait_for  # noqa: E402
+from harness import Failure, RawDevice, run_cases, wait_for  # noqa: E402
 from wine_desktop import SETTINGS_KEY, WineApp, activate, described, run, x  # noqa: E402
 
 # Everything Wine does here is some ten times slower than on the host.

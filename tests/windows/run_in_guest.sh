@@ -13,7 +13,7 @@ linux=${5:+$(cd "$5" && pwd)}
 stage=$(mktemp -d /var/tmp/tessaline-wine-guest.XXXXXX)
 trap 'rm -rf "$stage"' EXIT
 mkdir -p "$stage/tests"
-cp -r "$src/tests/windows" "$src/tests/e2e" "$src/tests/alsa" "$stage/tests/"
+cp -r "$src/tests/windows" "$src/tests/harness" "$stage/tests/"
 
 export WINEPREFIX="$stage/prefix" WINEARCH=win64 WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 unset DISPLAY WAYLAND_DISPLAY

@@ -19,9 +19,9 @@ import tempfile
 import termios
 import time
 
-sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "e2e"))
-import e2e  # noqa: E402
-from e2e import Failure, Process, wait_for  # noqa: E402
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
+import harness  # noqa: E402
+from harness import Failure, Process, wait_for  # noqa: E402
 from wine_session import wine_processes  # noqa: E402
 
 MAIN_WIDTH = 198      # the main window's inner width, as on Linux
@@ -43,7 +43,7 @@ def x(*argv, timeout=10):
 
 
 def geometry(window):
-    return e2e.geometry(lambda argv: x(*argv), window)
+    return harness.geometry(lambda argv: x(*argv), window)
 
 
 def visible():

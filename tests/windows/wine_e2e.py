@@ -14,8 +14,8 @@ Wine server it uses. Every wait is bounded.
 import os
 import sys
 
-sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "e2e"))
-from e2e import Failure, run_cases, wait_for  # noqa: E402
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
+from harness import Failure, run_cases, wait_for  # noqa: E402
 from wine_desktop import (ABOUT_SIZE, CONTENT_HEIGHT, MAIN_WIDTH, SETTINGS_KEY,  # noqa: E402
                           FreshPrefix, WineApp, activate, click_at, geometry, in_console,
                           registry, run, stored_values, subsystem, x)

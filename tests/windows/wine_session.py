@@ -14,9 +14,9 @@ import os
 import subprocess
 import sys
 
-sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "e2e"))
-import e2e  # noqa: E402
-from e2e import Failure, Process, wait_for  # noqa: E402
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
+import harness  # noqa: E402
+from harness import Failure, Process, wait_for  # noqa: E402
 
 
 def wine_environment(base, prefix):
@@ -37,7 +37,7 @@ def wine_environment(base, prefix):
 def start(build, prefix=None, boot_timeout=180):
     """The session, started; its environment is the Wine one. The prefix is
     the build's own unless another is given."""
-    session = e2e.Session(build, with_jack=False)
+    session = harness.Session(build, with_jack=False)
     try:
         session.start()
         prefix = prefix or os.path.join(os.path.abspath(build), "wine-prefix")

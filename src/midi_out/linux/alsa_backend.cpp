@@ -41,7 +41,7 @@ AlsaBackend::~AlsaBackend()
         snd_seq_close(m_seq);
 }
 
-std::vector<std::string> AlsaBackend::portNames()
+std::vector<std::string> AlsaBackend::portNames() noexcept
 {
     std::vector<std::string> names;
     if (m_watch && m_seq)

@@ -21,7 +21,7 @@ public:
     ~AlsaBackend() override;
 
     std::string family() const override { return "ALSA"; }
-    std::vector<std::string> portNames() override;
+    std::vector<std::string> portNames() noexcept override;
     std::optional<std::uint64_t> listVersion() override;
     void open(const std::string& name) override;
     void close() noexcept override;

@@ -11,7 +11,7 @@ JackBackend::~JackBackend()
     close();
 }
 
-std::vector<std::string> JackBackend::portNames()
+std::vector<std::string> JackBackend::portNames() noexcept
 {
     return m_watch->midiInputs();
 }

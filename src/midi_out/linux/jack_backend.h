@@ -18,7 +18,7 @@ public:
     ~JackBackend() override;
 
     std::string family() const override { return "JACK"; }
-    std::vector<std::string> portNames() override;
+    std::vector<std::string> portNames() noexcept override;
     std::optional<std::uint64_t> listVersion() override;
     void open(const std::string& name) override;
     void close() noexcept override;

@@ -33,7 +33,7 @@ public:
     ~SynthBackend() override;
 
     std::string family() const override { return {}; }
-    std::vector<std::string> portNames() override { return {kName}; }
+    std::vector<std::string> portNames() noexcept override { return {kName}; }
     void open(const std::string& name) override;
     void close() noexcept override {}
     bool isOpen() override;

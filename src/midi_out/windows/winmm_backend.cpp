@@ -59,7 +59,7 @@ WinMmBackend::~WinMmBackend()
     close();
 }
 
-std::vector<std::string> WinMmBackend::portNames()
+std::vector<std::string> WinMmBackend::portNames() noexcept
 {
     if (m_kind == Kind::Devices)
         return deviceNames();

@@ -30,7 +30,7 @@ public:
     ~WinMmBackend() override;
 
     std::string family() const override { return "Windows"; }
-    std::vector<std::string> portNames() override;
+    std::vector<std::string> portNames() noexcept override;
     void open(const std::string& name) override;
     void close() noexcept override;
     bool isOpen() override { return m_handle != 0; }

@@ -1,0 +1,28 @@
+"""A suite's cases run one after the other, each reported."""
+
+import time
+
+from .processes import Failure, stop_all
+
+
+def run_cases(cases):
+    """Runs (name, callable) pairs, each to its end; prints PASS (with what
+    the case returned, if anything) or FAIL per case, then the closing
+    count. Returns the exit status."""
+    passed = failed = 0
+    for name, case in cases:
+        begun = time.monotonic()
+        try:
+            what = case()
+            passed += 1
+            detail = f": {what}" if isinstance(what, str) else ""
+            print(f"PASS {name}{detail} ({time.monotonic() - begun:.1f} s)", flush=True)
+        except Failure as failure:
+            failed += 1
+            print(f"FAIL {name}: {failure}", flush=True)
+    left = stop_all()
+    if left:
+        failed += 1
+        print(f"FAIL nothing left running after the cases: {left}", flush=True)
+    print(f"{passed} passed, {failed} failed")
+    return 1 if failed else 0
