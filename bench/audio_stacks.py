@@ -20,13 +20,15 @@ import sys
 import time
 import wave
 
+import results as bench_results
+
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests"))
 import harness  # noqa: E402
 from key_to_sound import idle_cost  # noqa: E402
 
 
 def start_up(session, build, runs):
-    """Median time from starting the program to its window shown."""
+    """Times in ms from starting the program to its window shown."""
     times = []
     for i in range(runs):
         config = os.path.join(session.tmp, f"startup-{i}")
@@ -39,7 +41,7 @@ def start_up(session, build, runs):
             times.append((time.monotonic() - begun) * 1000)
         finally:
             process.stop()
-    return statistics.median(times)
+    return times
 
 
 def at_rest(session, build, stack, seconds):
@@ -103,7 +105,7 @@ def measure(build, stack, runs, idle):
                  f"{fields['note_to_sound_p95_ms']} ms)" if "note_to_sound_median_ms" in fields
                  else "not measurable in process")
         return (fields.get("output", "?"), granted, heard, start_up(session, build, runs),
-                at_rest(session, build, stack, idle))
+                at_rest(session, build, stack, idle), fields)
     finally:
         session.stop()
 
@@ -118,12 +120,18 @@ def main():
     print("| stack | output | granted latency | Note On → first sound handed over, median "
           "| start-up to window, median | at rest: CPU, wake-ups/s | floor: CPU, wake-ups/s |")
     print("|---|---|---|---|---|---|---|")
+    stacks = {}
     for stack in ("jack", "pipewire", "pulseaudio"):
-        output, granted, heard, started, (ours, floor) = measure(build, stack, args.starts,
-                                                                 args.idle)
-        print(f"| {stack} | {output} | {granted} | {heard} | {started:.0f} ms "
+        output, granted, heard, starts, (ours, floor), fields = measure(
+            build, stack, args.starts, args.idle)
+        print(f"| {stack} | {output} | {granted} | {heard} | {statistics.median(starts):.0f} ms "
               f"| {ours[0]:.2f} %, {ours[1]:.0f} | {floor[0]:.2f} %, {floor[1]:.0f} |",
               flush=True)
+        stacks[stack] = {"output": output, "granted": granted, "bench_audio": fields,
+                         "startup_ms": starts, "rest_cpu_percent": ours[0],
+                         "rest_wakeups_per_s": ours[1], "floor_cpu_percent": floor[0],
+                         "floor_wakeups_per_s": floor[1]}
+    bench_results.write("audio_stacks", {"idle_seconds": args.idle, "stacks": stacks})
     return 0
 
 

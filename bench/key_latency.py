@@ -30,6 +30,8 @@ import statistics
 import sys
 import time
 
+import results as bench_results
+
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests"))
 import harness  # noqa: E402
 
@@ -263,6 +265,12 @@ def main():
     for who, (_, _, lost) in results.items():
         for where, count in lost.items():
             print(f"{who}: {count} where {where}")
+    bench_results.write("key_latency", {
+        "clock": clock_name, "rounds": args.rounds, "presses": args.presses,
+        "realtime": args.realtime,
+        "players": {who: {"press_to_note_on_ms": on, "release_to_note_off_ms": off,
+                          "not_within_200_ms": lost}
+                    for who, (on, off, lost) in results.items()}})
     return 0
 
 

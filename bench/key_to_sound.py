@@ -46,6 +46,8 @@ import sys
 import time
 import wave
 
+import results as bench_results
+
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests"))
 import harness  # noqa: E402
 from key_latency import XTest, jack_clock, percentile  # noqa: E402
@@ -410,7 +412,52 @@ def main():
     print_stages(stage_rows)
     if args.starts:
         print_startups(startups)
+    record(args, server, clock_name, results, floors, stage_rows, startups)
     return 0
+
+
+STAGES = ["x_time_stamp", "qt_key_event", "note_on_handed", "render_begins",
+          "samples_handed", "start_at_listener", "heard_at_listener"]
+
+
+def summary(values):
+    return {"median": statistics.median(values), "p95": percentile(values, 95),
+            "max": max(values), "count": len(values)} if values else {}
+
+
+def record(args, server, clock_name, rounds, floors, stage_rows, startups):
+    """Every sample, in ms from the key sent (or % of one core), with its
+    summary, into the results file."""
+    figures = {"server": server, "clock": clock_name, "rounds": args.rounds,
+               "presses": args.presses, "idle_seconds": args.idle, "players": {}}
+    for name, r in rounds.items():
+        figures["players"][name] = {
+            "key_to_heard_ms": r["press"], "key_to_heard": summary(r["press"]),
+            "key_to_start_ms": r["start"], "key_to_start": summary(r["start"]),
+            "missed": r["missed"], "rest_cpu_percent": r["cpu"],
+            "rest_wakeups_per_s": r["wakeups"],
+            "first_after_silence_heard_ms": [None if a is None else a[1] for a in r["after"]]}
+    if floors:
+        figures["floor"] = {"rest_cpu_percent": [c for c, _ in floors],
+                            "rest_wakeups_per_s": [w for _, w in floors]}
+    stages = {}
+    for kind, rows in stage_rows.items():
+        columns = {name: [row[i] for row in rows] for i, name in enumerate(STAGES)}
+        columns["synth_note_on_to_samples"] = [row[4] - row[2] for row in rows]
+        if kind in ("fresh", "loaded", "again"):
+            columns["choosing_the_instrument"] = [row[7] for row in rows]
+        stages[kind or "plain"] = {name: {"ms": values, **summary(values)}
+                                   for name, values in columns.items()}
+    if stages:
+        figures["stages"] = stages
+    if args.starts:
+        figures["startup"] = {name: {"shown_ms": [t[0] for t in times],
+                                     "ready_ms": [t[1] for t in times],
+                                     "shown": summary([t[0] for t in times]),
+                                     "ready": summary([t[1] for t in times])}
+                              for name, times in startups.items()}
+    variant = "instruments" if args.instruments else args.stack
+    bench_results.write("key_to_sound", figures, variant)
 
 
 def print_rounds(results, floors):

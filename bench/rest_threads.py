@@ -14,6 +14,8 @@ import os
 import sys
 import time
 
+import results as bench_results
+
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests"))
 import harness  # noqa: E402
 from key_to_sound import thread_stats  # noqa: E402
@@ -31,14 +33,16 @@ def main():
         harness.wait_for("the bare client", lambda: "ready" in bare.snapshot())
         time.sleep(4)  # the start-up's own work is over
         pids = {"tessaline": app.process.proc.pid, "bare JACK client": bare.proc.pid}
+        rounds = []
         for round_ in range(1, 4):
             before = {k: thread_stats(p) for k, p in pids.items()}
             begun = time.monotonic()
             time.sleep(20)
             after = {k: thread_stats(p) for k, p in pids.items()}
             seconds = time.monotonic() - begun
+            rounds.append({"seconds": seconds})
             for who in pids:
-                total, busy = 0.0, []
+                total, busy, threads = 0.0, [], []
                 for tid, (name, ns, switches, _) in sorted(after[who].items()):
                     _, ns0, switches0, _ = before[who].get(tid, (name, 0, 0, 0))
                     share = (ns - ns0) / 1e9 / seconds * 100
@@ -46,10 +50,16 @@ def main():
                     if ns > ns0:
                         busy.append(f"{name}[{tid}] {share:.3f} %, "
                                     f"{(switches - switches0) / seconds:.0f}/s")
+                        threads.append({"name": name, "cpu_percent": share,
+                                        "wakeups_per_s": (switches - switches0) / seconds})
                 print(f"round {round_}  {who:17} {total:.3f} %   " + "; ".join(busy), flush=True)
+                rounds[-1][who] = {"cpu_percent": total, "threads": threads}
         app.stop()
     finally:
         session.stop()
+    bench_results.write("rest_threads", {
+        "server": "JACK dummy 48 kHz, 128-frame periods (2.67 ms), realtime",
+        "rounds": rounds})
 
 
 if __name__ == "__main__":

@@ -15,6 +15,8 @@ import statistics
 import sys
 import time
 
+import results as bench_results
+
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests"))
 import harness  # noqa: E402
 
@@ -64,6 +66,13 @@ def main():
     for label, values in (("once started", idle), ("after five notes", played)):
         print(f"  resident memory {label}: median {statistics.median(v[0] for v in values):.0f} MiB, "
               f"{statistics.median(v[1] for v in values):.0f} MiB without JACK's shared segment")
+    bench_results.write("startup_memory", {
+        "soundfont": soundfont, "soundfont_mib": os.path.getsize(soundfont) / 2**20,
+        "runs": runs, "startup_ms": [t * 1000 for t in starts],
+        "resident_started_mib": [v[0] for v in idle],
+        "resident_started_without_jack_mib": [v[1] for v in idle],
+        "resident_played_mib": [v[0] for v in played],
+        "resident_played_without_jack_mib": [v[1] for v in played]})
 
 
 if __name__ == "__main__":

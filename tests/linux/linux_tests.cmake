@@ -52,6 +52,10 @@ foreach(mode unit e2e devices)
                        COST 1000)
 endforeach()
 
+# The folders include one another downward only, as the architecture
+# drawing shows them.
+add_test(NAME layers COMMAND Python3::Interpreter ${tests}/layers.py ${PROJECT_SOURCE_DIR})
+
 # Each option's answer, with no display: none of them may open a window.
 add_test(NAME command_line COMMAND Python3::Interpreter
          ${tests}/command_line.py $<TARGET_FILE:tessaline>)
