@@ -190,7 +190,9 @@ def hold_until_clean(session, app, stack):
 
 def tessaline_streams(session):
     """The program's playback streams on PipeWire: (node name, client API)."""
-    nodes = json.loads(session.run(["pw-dump"]))
+    # Run as a server that has just come back adds its objects, pw-dump
+    # printed more after its array: the array is the dump.
+    nodes, _ = json.JSONDecoder().raw_decode(session.run(["pw-dump"]))
     return [(props.get("node.name"), props.get("client.api"))
             for props in (n.get("info", {}).get("props", {}) for n in nodes
                           if n.get("type") == "PipeWire:Interface:Node")
