@@ -97,7 +97,6 @@ def signal_name(number):
 
 def run_jack(build, device):
     session = harness.Session(build)
-    gone = []
     try:
         session.start()
         # The receiver chosen as a player's Options store it: its number and
@@ -113,13 +112,7 @@ def run_jack(build, device):
             for first in JACK_ROUNDS:
                 begun = time.monotonic()
                 hold_as_it_goes(app, lambda: session.stop_process("jackd", first))
-                # The recorders lose their server. One may stay, hung in
-                # libjack: it is stopped with the session, not now (stopped
-                # between rounds, the new receiver never ran its process
-                # callback in three whole test runs; not understood yet).
-                lost = [p for p in session.processes if p.name in ("receiver", "other")]
-                session.processes = [p for p in session.processes if p not in lost]
-                gone += lost
+                end_recorders(session)
                 while_gone(app)
                 session.start_jack(meanwhile=lambda: strike(app))
                 strike(app)
@@ -141,8 +134,19 @@ def run_jack(build, device):
         return f"{len(rounds)} rounds; " + "; ".join(rounds) + "; quit with status 0"
     finally:
         session.stop()
-        for recorder in gone:
-            recorder.stop()
+
+
+def end_recorders(session):
+    """The recorders of a server that went, gone before the next server
+    starts. A killed jackd leaves its clients' wake-up words behind
+    (/dev/shm/jack_sem.UID_SERVER_CLIENT); the next one maps the same files
+    again by name, and a recorder of the old one still waiting on its word
+    (hung in libjack once its server went) takes the wake-ups meant for the
+    new "receiver", which never runs ("receiver was not finished, state =
+    Triggered"). Killed outright: one hung in libjack ignores SIGTERM."""
+    for recorder in [p for p in session.processes if p.name in ("receiver", "other")]:
+        session.processes.remove(recorder)
+        recorder.stop(first=signal.SIGKILL)
 
 
 def expect_pair(session, app):

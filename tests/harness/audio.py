@@ -72,6 +72,13 @@ def record_held_key(session, app, stack, hold=1.0):
     monitor at a third of real time here; parec on PulseAudio). Returns the
     left and right channels as 16-bit values."""
     path = os.path.join(session.tmp, "recording")
+    if stack == "pipewire":
+        # WirePlumber links the program's stream to the sink in its own
+        # time: after a restart, and under load, seconds after the stream
+        # appears.
+        wait_for("the program's stream linked to the null sink",
+                 lambda: {("tessaline-synth:output_FL", "tsink:playback_FL"),
+                          ("tessaline-synth:output_FR", "tsink:playback_FR")} <= links(session))
     if stack == "jack":
         recorder = Recorder(session.build, f"rec{time.monotonic_ns() % 10**6}", session.env,
                                 synth_ports(session), raw=path)
@@ -85,7 +92,13 @@ def record_held_key(session, app, stack, hold=1.0):
         recorder = subprocess.Popen(argv, env=session.env, stdout=subprocess.DEVNULL,
                                     stderr=subprocess.DEVNULL)
     try:
-        time.sleep(0.5)
+        # The JACK recorder is ready once connected. The others hear the
+        # monitor once linked to it (by WirePlumber, on PipeWire) and driven:
+        # then their file grows. Under load that took longer than the half
+        # second once waited here, and the note was over before it was heard.
+        if stack != "jack":
+            wait_for("the recorder to hear the sink's monitor",
+                     lambda: hears_monitor(session, stack, recorder, path))
         app.xdotool("keydown", "38")
         time.sleep(hold)
         app.xdotool("keyup", "38")
@@ -106,6 +119,32 @@ def record_held_key(session, app, stack, hold=1.0):
         with wave.open(path) as recording:
             samples.frombytes(recording.readframes(recording.getnframes()))
     return samples[0::2], samples[1::2]
+
+def hears_monitor(session, stack, recorder, path):
+    """Whether the recorder writing `path` gets frames from the null sink's
+    monitor: on PipeWire linked to it, and a tenth of a second of frames
+    past the file's header written."""
+    if recorder.poll() is not None:
+        raise Failure(f"{recorder.args[0]} exited with status {recorder.returncode} "
+                      "before hearing the sink's monitor")
+    if stack == "pipewire" and not {("tsink:monitor_FL", "pw-record:input_FL"),
+                                    ("tsink:monitor_FR", "pw-record:input_FR")} <= links(session):
+        return False
+    try:
+        return os.path.getsize(path) > 4096 + 4 * RATE // 10
+    except FileNotFoundError:
+        return False
+
+def links(session):
+    """PipeWire's links, as (output port, input port) pairs, "node:port"
+    each."""
+    pairs, port = set(), None
+    for line in session.run(["pw-link", "--links"]).splitlines():
+        if line.strip().startswith("|->"):
+            pairs.add((port, line.split("|->", 1)[1].strip()))
+        elif line.strip() and not line[0].isspace():
+            port = line.strip()
+    return pairs
 
 def synth_ports(session):
     return wait_for("the synthesizer's JACK ports", lambda: [
@@ -151,7 +190,9 @@ def hold_until_clean(session, app, stack):
 
 def tessaline_streams(session):
     """The program's playback streams on PipeWire: (node name, client API)."""
-    nodes = json.loads(session.run(["pw-dump"]))
+    # Run as a server that has just come back adds its objects, pw-dump
+    # printed more after its array: the array is the dump.
+    nodes, _ = json.JSONDecoder().raw_decode(session.run(["pw-dump"]))
     return [(props.get("node.name"), props.get("client.api"))
             for props in (n.get("info", {}).get("props", {}) for n in nodes
                           if n.get("type") == "PipeWire:Interface:Node")
