@@ -21,7 +21,10 @@ tessaline_test(tst_running_mark_windows DIR windows LIBS tessaline_ui advapi32)
 tessaline_test(tst_path_list_windows DIR windows LIBS tessaline_setup)
 
 # The program as a player meets it: the shell, the window, the installer.
-add_test(NAME wine_e2e COMMAND Python3::Interpreter
+# The interpreter by its path, not its imported target: CMake puts the
+# cross-compiling emulator before a target, and Wine starting a Linux
+# program hands back 0 whatever it exits with.
+add_test(NAME wine_e2e COMMAND ${Python3_EXECUTABLE}
          ${CMAKE_CURRENT_SOURCE_DIR}/windows/wine_e2e.py ${CMAKE_BINARY_DIR})
 set_tests_properties(wine_e2e PROPERTIES LABELS e2e TIMEOUT 600)
 

@@ -30,7 +30,7 @@ UNINSTALL_KEY = r"HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\Tessa
 APP_PATHS_KEY = r"HKLM\Software\Microsoft\Windows\CurrentVersion\App Paths\tessaline.exe"
 ENVIRONMENT_KEY = r"HKLM\System\CurrentControlSet\Control\Session Manager\Environment"
 INSTALLED = r"C:\Program Files\Tessaline"
-SETUP_TITLE = "^Installation de Tessaline$"  # the installer's pages and its boxes
+SETUP_TITLE = "^Installation de Tessaline ?$"  # its pages (NSIS ends their title with a blank) and its boxes
 DEVANT_X = (114, 14)  # the "Devant" check box
 
 
