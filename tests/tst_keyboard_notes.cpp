@@ -87,17 +87,23 @@ private slots:
         QTest::newRow("mouse press strikes a held key again")
             << "m0,m0" << QStringList{"90 3C 40", "90 3C 40"};
         // A pitch sounds while any source holds it; the key keeps its entry.
+        // Another key struck between the two releases shows the Note Off
+        // waiting for the last one, not merely sent once.
         QTest::newRow("mouse over a held computer key: the Note Off waits for the key")
-            << "k81,m0,M0,k81,K81" << QStringList{"90 3C 40", "90 3C 40", "80 3C 00"};
+            << "k81,m0,M0,k83,K83,k81,K81"
+            << QStringList{"90 3C 40", "90 3C 40", "90 3E 40", "80 3E 00", "80 3C 00"};
         QTest::newRow("computer key over a mouse-held key: the Note Off waits for the mouse")
-            << "m0,k81,K81,M0" << QStringList{"90 3C 40", "90 3C 40", "80 3C 00"};
+            << "m0,k81,K81,k83,K83,M0"
+            << QStringList{"90 3C 40", "90 3C 40", "90 3E 40", "80 3E 00", "80 3C 00"};
         QTest::newRow("octave raised, mouse on the held key's place, the key repeating")
             << "k81,o4,m0,M0,k81,K81"
             << QStringList{"90 3C 40", "90 48 40", "80 48 00", "80 3C 00"};
         QTest::newRow("two computer keys reaching one pitch after an octave change")
-            << "k81,o2,k75,K81,K75" << QStringList{"90 3C 40", "90 3C 40", "80 3C 00"};
+            << "k81,o2,k75,K81,k83,K83,K75"
+            << QStringList{"90 3C 40", "90 3C 40", "90 32 40", "80 32 00", "80 3C 00"};
         QTest::newRow("two mouse buttons on one key")
-            << "m3,m3:2,M3,M3:2" << QStringList{"90 3F 40", "90 3F 40", "80 3F 00"};
+            << "m3,m3:2,M3,k83,K83,M3:2"
+            << QStringList{"90 3F 40", "90 3F 40", "90 3E 40", "80 3E 00", "80 3F 00"};
         QTest::newRow("the same pitch on two channels is two notes")
             << "k81,c2,m0,K81,M0"
             << QStringList{"90 3C 40", "91 3C 40", "80 3C 00", "81 3C 00"};
