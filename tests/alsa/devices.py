@@ -217,6 +217,10 @@ def main():
     # SIGTERM, the sanitizer build 1.5-2.6 s, its leak scan at exit the
     # difference. A hang still shows, later.
     session.exit_bound = 15.0
+    # The sanitizer build's start-up box with every subdevice of the card
+    # held: 8.8-12.0 s alone in the emulated guest, past 20 s beside the host's
+    # suites and a build (the guest's one core is the host's to share).
+    session.start_bound = 60.0
     try:
         session.start()
         session.env.pop("TESSALINE_AUDIO", None)

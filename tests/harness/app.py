@@ -83,13 +83,13 @@ class App:
     def _wait_shown(self, first):
         if first == "box":
             self.box = wait_for("the start-up error box", lambda: self.active_box(200),
-                                timeout=20, interval=0.01)
+                                timeout=self.session.start_bound, interval=0.01)
             self.window = wait_for("the main window on screen", lambda: [
                 w for w in self.xdotool("search", "--onlyvisible", "--name", "^Tessaline$").split()
                 if self.geometry(w)[2] == 198][0:1], timeout=5)[0]
         else:
             self.window = wait_for("the main window to be shown and active", self._active_main,
-                                   timeout=20, interval=0.01)
+                                   timeout=self.session.start_bound, interval=0.01)
             self.wait_keys_play(0)
 
     def keys_play_count(self):

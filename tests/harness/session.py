@@ -64,8 +64,10 @@ class Session:
         self.build = build
         self.with_jack = with_jack
         self.realtime = realtime
-        # Seconds the program has to end on SIGTERM before it counts as hung.
+        # Seconds the program has to end on SIGTERM before it counts as hung,
+        # and to show its window (or its start-up box) once started.
         self.exit_bound = 3.0
+        self.start_bound = 20.0
         self.processes = []
         self.tmp = tempfile.mkdtemp(prefix="tessaline-e2e-")
         self.env = dict(os.environ)
