@@ -104,11 +104,23 @@ class Session:
         os.close(read_fd)
         self.env["DISPLAY"] = ":" + number.decode().strip()
 
-        self.processes.append(Process("openbox", ["openbox"], self.env))
+        openbox = Process("openbox", ["openbox"], self.env)
+        self.processes.append(openbox)
+
+        def managed():
+            if not openbox.running():
+                raise Failure(f"openbox exited before managing the screen: {openbox.snapshot()}")
+            return "_NET_SUPPORTING_WM_CHECK(WINDOW)" in self.run(["xprop", "-root"])
         # A machine's first X session, cold from disk, once took more than 20 s here.
-        wait_for("openbox to manage the screen",
-                 lambda: "_NET_SUPPORTING_WM_CHECK(WINDOW)" in self.run(["xprop", "-root"]),
-                 timeout=60)
+        try:
+            wait_for("openbox to manage the screen", managed, timeout=60)
+        except Failure as failure:
+            # Once under load it never did: what it and the screen said, for
+            # the next time.
+            raise Failure(f"{failure}; openbox said {openbox.snapshot()[-10:]}, the root "
+                          f"window's properties {self.run(['xprop', '-root']).split()[:40]}, "
+                          f"the windows {self.run(['xwininfo', '-root', '-children'])[-600:]!r}"
+                          ) from None
         self.layout("fr")
         if not self.with_jack:
             return
