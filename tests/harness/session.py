@@ -86,8 +86,11 @@ class Session:
     def start(self):
         start_session_bus(self.env, self.processes)
         read_fd, write_fd = os.pipe()
+        # -noreset: an X server that regenerates when its last client leaves
+        # refuses whoever connects meanwhile.
         xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(write_fd), "-screen", "0",
-                                 "1280x800x24", "-nolisten", "tcp"], pass_fds=[write_fd],
+                                 "1280x800x24", "-nolisten", "tcp", "-noreset"],
+                                pass_fds=[write_fd],
                                 stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
                                 preexec_fn=child_setup)
         self.processes.append(Started("Xvfb", xvfb))
@@ -104,23 +107,34 @@ class Session:
         os.close(read_fd)
         self.env["DISPLAY"] = ":" + number.decode().strip()
 
-        openbox = Process("openbox", ["openbox"], self.env)
-        self.processes.append(openbox)
+        # Under load openbox once found no display on a fresh Xvfb the next
+        # command reached ("Failed to open the display from the DISPLAY
+        # environment variable"): it is started again, inside the same bound,
+        # and what each try said is kept for the failure.
+        said = []
+        openbox = None
 
         def managed():
-            if not openbox.running():
-                raise Failure(f"openbox exited before managing the screen: {openbox.snapshot()}")
+            nonlocal openbox
+            if openbox is None or not openbox.running():
+                if openbox is not None:
+                    said.append(openbox.snapshot())
+                    if len(said) >= 3:
+                        raise Failure(f"openbox exited three times before managing the "
+                                      f"screen: {said}")
+                openbox = Process("openbox", ["openbox"], self.env)
+                self.processes.append(openbox)
+                return False
             return "_NET_SUPPORTING_WM_CHECK(WINDOW)" in self.run(["xprop", "-root"])
         # A machine's first X session, cold from disk, once took more than 20 s here.
         try:
             wait_for("openbox to manage the screen", managed, timeout=60)
         except Failure as failure:
-            # Once under load it never did: what it and the screen said, for
-            # the next time.
-            raise Failure(f"{failure}; openbox said {openbox.snapshot()[-10:]}, the root "
-                          f"window's properties {self.run(['xprop', '-root']).split()[:40]}, "
-                          f"the windows {self.run(['xwininfo', '-root', '-children'])[-600:]!r}"
-                          ) from None
+            raise Failure(f"{failure}; openbox said {said} and {openbox.snapshot()[-10:]}, "
+                          f"the root window's properties "
+                          f"{self.run(['xprop', '-root']).split()[:40]}") from None
+        if said:
+            print(f"openbox started again after {said}", flush=True)
         self.layout("fr")
         if not self.with_jack:
             return
