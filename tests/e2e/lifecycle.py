@@ -106,10 +106,10 @@ def run_jack(build, device):
         try:
             rounds = []
             if device == "midi":
-                expect_pair(session, app)
+                expect_pair(session, app, "before the first round")
             else:
                 harness.audio.synth_ports(session)
-            for first in JACK_ROUNDS:
+            for number, first in enumerate(JACK_ROUNDS, 1):
                 begun = time.monotonic()
                 hold_as_it_goes(app, lambda: session.stop_process("jackd", first))
                 end_recorders(session)
@@ -120,7 +120,7 @@ def run_jack(build, device):
                     session.receiver = harness.Recorder(build, "receiver", session.env)
                     session.other = harness.Recorder(build, "other", session.env)
                     session.processes += [session.receiver, session.other]
-                    expect_pair(session, app)
+                    expect_pair(session, app, f"round {number}, {signal_name(first)}")
                     heard = "90 3C 40 / 80 3C 00 at the receiver"
                 else:
                     strike_until(app, "the synthesizer is back on JACK", lambda: [
@@ -149,7 +149,7 @@ def end_recorders(session):
         recorder.stop(first=signal.SIGKILL)
 
 
-def expect_pair(session, app):
+def expect_pair(session, app, when):
     """Keys until the receiver has a Note On and a Note Off of C3; all it
     gets are such pairs, none cut."""
     session.receiver.mark()
@@ -160,12 +160,13 @@ def expect_pair(session, app):
         # Which of the program, its port's connection or the server it was.
         jackd = [p for p in session.processes if p.name == "jackd"]
         ports = session.jack_ports()
-        raise Failure(f"{failure}\n  the program said {app.process.snapshot()[-12:]}"
+        raise Failure(f"{failure} ({when})\n  the program said {app.process.snapshot()[-12:]}"
                       f"\n  ports {ports}\n  the program's connected to "
                       f"{[session.connected_to(p) for p in ports if p.startswith('Tessaline:')]}"
                       f"\n  the receiver got {session.receiver.received()}, "
                       f"the other {session.other.received()}"
-                      f"\n  jackd said {jackd[0].snapshot()[-6:] if jackd else None}")
+                      f"\n  jackd said {jackd[0].snapshot()[-6:] if jackd else None}"
+                      f"\n  the program's JACK wake-up files {wake_ups(app.process.proc.pid)}")
     time.sleep(0.5)  # anything else arrives now
     got = session.receiver.received()
     # The release of a key pressed before the program found the receiver
@@ -174,6 +175,17 @@ def expect_pair(session, app):
         got = got[1:]
     if len(got) % 2 or got != ["90 3C 40", "80 3C 00"] * (len(got) // 2):
         raise Failure(f"the receiver got {got}")
+
+
+def wake_ups(pid):
+    """The JACK wake-up files a process has mapped, one per client it may
+    wake; a deleted one is a client gone whose word the process kept."""
+    try:
+        with open(f"/proc/{pid}/maps") as maps:
+            return sorted({line.split(None, 5)[5].strip().rsplit("/", 1)[-1]
+                           for line in maps if "jack_sem." in line})
+    except OSError:
+        return []
 
 
 def run_pulseaudio(build):

@@ -6,6 +6,7 @@ every process stopped with the session."""
 import os
 import shutil
 import signal
+import socket
 import subprocess
 import sys
 import tempfile
@@ -18,6 +19,28 @@ from .recorders import Recorder
 # The JACK server's name: the suite's own (tessaline-e2e, tessaline-lifecycle
 # ...), so that suites running side by side never meet.
 JACK_SERVER = "tessaline-" + os.path.splitext(os.path.basename(sys.argv[0]))[0].replace("_", "-")
+
+
+def jack_listens():
+    """The JACK server of the suite takes connections on its socket.
+
+    Asked without opening a client: JACK2 (1.9.21) drops the removal of a
+    client that closes while another process's client is still opening, so
+    that process keeps the closed client's wake-up word, and the next client
+    given the same number is never woken by it. A listing client polled
+    while the program reconnected to a restarted server left the receiver
+    started next deaf to the program for good ("receiver was not finished,
+    state = Triggered"; the program's map held a deleted wake-up file in
+    place of the receiver's)."""
+    name = f"jack_{JACK_SERVER}_{os.getuid()}_0"
+    for folder in ("/dev/shm", tempfile.gettempdir()):
+        with socket.socket(socket.AF_UNIX, socket.SOCK_STREAM) as probe:
+            try:
+                probe.connect(os.path.join(folder, name))
+                return True
+            except OSError:
+                pass
+    return False
 
 
 def start_session_bus(env, processes):
@@ -156,9 +179,7 @@ class Session:
                                       self.env))
         if meanwhile:
             meanwhile()
-        wait_for("jackd to accept clients",
-                 lambda: subprocess.run(["jack_lsp"], env=self.env, capture_output=True)
-                 .returncode == 0, timeout=10, interval=0.05)
+        wait_for("jackd to accept clients", jack_listens, timeout=10, interval=0.02)
 
     def stop_process(self, name, first=signal.SIGTERM):
         """Stops the started process called `name` by its PID, with the

@@ -101,9 +101,7 @@ set_tests_properties(audio_stacks PROPERTIES LABELS e2e TIMEOUT 300 RESOURCE_LOC
 # program, with keys struck all the while.
 add_test(NAME lifecycle COMMAND Python3::Interpreter ${tests}/e2e/lifecycle.py
          ${CMAKE_BINARY_DIR})
-# Servers killed and started again under the running program: the one
-# suite that also keeps the guest's busy core away ("guest").
-set_tests_properties(lifecycle PROPERTIES LABELS e2e TIMEOUT 900 RESOURCE_LOCK "desktop;guest"
+set_tests_properties(lifecycle PROPERTIES LABELS e2e TIMEOUT 900 RESOURCE_LOCK desktop
                      COST 150)
 
 # A key held while the focus moves to a control, a menu or another program,
