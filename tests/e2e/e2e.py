@@ -19,7 +19,7 @@ import sys
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
-from harness import App, Failure, Recorder, Session, step, stop_all, wait_for  # noqa: E402
+from harness import App, Failure, Recorder, Session, run_cases_in, step, wait_for  # noqa: E402
 
 
 def notes_off():
@@ -243,43 +243,15 @@ def main():
     build = os.path.abspath(sys.argv[1])
     wanted = sys.argv[2:]
     session = Session(build)
-    started = time.monotonic()
-    failures = 0
-    passed = 0
-    try:
-        session.start()
-        runs = [(s[0], (lambda s=s: run_scenario(session, *s))) for s in SCENARIOS]
-        runs += [("Quitter ends the program and its JACK port goes", lambda: run_quit(session)),
-                 ("the built-in synthesizer is heard", lambda: run_synth(session))]
-        runs += [(f"{name} with {state[0]} open",
-                  lambda name=name, state=state: run_signal(session, name, state))
-                 for state in SIGNAL_STATES for name in ("SIGTERM", "SIGINT", "SIGHUP")]
-        for name, run in runs:
-            if wanted and not any(w in name for w in wanted):
-                continue
-            begun = time.monotonic()
-            try:
-                run()
-                passed += 1
-                print(f"PASS {name} ({time.monotonic() - begun:.1f} s)", flush=True)
-            except Failure as failure:
-                failures += 1
-                print(f"FAIL {name}: {failure}", flush=True)
-    except Failure as failure:
-        failures += 1
-        print(f"FAIL setting up: {failure}", flush=True)
-    finally:
-        try:
-            session.stop()
-        except Failure as failure:
-            failures += 1
-            print(f"FAIL stopping the session: {failure}", flush=True)
-    left = stop_all()
-    if left:
-        failures += 1
-        print(f"FAIL nothing left running after the scenarios: {left}", flush=True)
-    print(f"{passed} passed, {failures} failed ({time.monotonic() - started:.0f} s)")
-    return 1 if failures or not passed else 0
+    runs = [(s[0], (lambda s=s: run_scenario(session, *s))) for s in SCENARIOS]
+    runs += [("Quitter ends the program and its JACK port goes", lambda: run_quit(session)),
+             ("the built-in synthesizer is heard", lambda: run_synth(session))]
+    runs += [(f"{name} with {state[0]} open",
+              lambda name=name, state=state: run_signal(session, name, state))
+             for state in SIGNAL_STATES for name in ("SIGTERM", "SIGINT", "SIGHUP")]
+    return run_cases_in(session, [(name, run) for name, run in runs
+                                  if not wanted or any(w in name for w in wanted)])
+
 
 
 def _heard(by_recorder):

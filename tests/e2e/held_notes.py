@@ -154,35 +154,9 @@ def main():
     wanted = sys.argv[2:]
     session = harness.Session(build)
     held_keys = set()
-    passed = failed = 0
-    try:
-        session.start()
-        for name, steps, heard in CASES:
-            if wanted and not any(w in name for w in wanted):
-                continue
-            begun = time.monotonic()
-            try:
-                run_case(session, steps, heard, held_keys)
-                passed += 1
-                print(f"PASS {name} ({time.monotonic() - begun:.1f} s)", flush=True)
-            except Failure as failure:
-                failed += 1
-                print(f"FAIL {name}: {failure}", flush=True)
-    except Failure as failure:
-        failed += 1
-        print(f"FAIL setting up: {failure}", flush=True)
-    finally:
-        try:
-            session.stop()
-        except Failure as failure:
-            failed += 1
-            print(f"FAIL stopping the session: {failure}", flush=True)
-    left = harness.stop_all()
-    if left:
-        failed += 1
-        print(f"FAIL nothing left running after the cases: {left}", flush=True)
-    print(f"{passed} passed, {failed} failed")
-    return 1 if failed or not passed else 0
+    return harness.run_cases_in(session, [
+        (name, lambda steps=steps, heard=heard: run_case(session, steps, heard, held_keys))
+        for name, steps, heard in CASES if not wanted or any(w in name for w in wanted)])
 
 
 if __name__ == "__main__":

@@ -14,16 +14,18 @@ bench/); each imports this package:
     recorders   Recorder (JACK MIDI or audio), RawDevice (a raw MIDI port)
     audio       PulseAudio and PipeWire servers, held notes recorded
     sound       what a recording tells: onset, silent stretches, pitch
-    cases       run_cases: each case to its end, PASS/FAIL, the count
+    cases       run_cases: each case to its end, PASS/FAIL, the count;
+                run_cases_in: the same inside one session
 """
 
 from . import audio, sound
 from .app import CONTENT_HEIGHT, App, geometry, settle, step
-from .cases import run_cases
+from .cases import run_cases, run_cases_in
 from .processes import Failure, Process, Started, stop_all, stop_process, wait_for
 from .recorders import RawDevice, Recorder
 from .session import JACK_SERVER, Session, start_session_bus, stop_all_of
 
 __all__ = ["audio", "sound", "CONTENT_HEIGHT", "App", "geometry", "settle", "step", "run_cases",
+           "run_cases_in",
            "Failure", "Process", "Started", "stop_all", "stop_process", "wait_for", "RawDevice",
            "Recorder", "JACK_SERVER", "Session", "start_session_bus", "stop_all_of"]
