@@ -113,9 +113,11 @@ private slots:
             m_output->settle();
         }
         const QStringList got = m_recorder.waitForEvents(before + 2 * kRounds).mid(before);
-        QCOMPARE(got.size(), 2 * kRounds);
-        for (int i = 0; i < got.size(); ++i)
-            QCOMPARE(got[i], QString(i % 2 ? "80 3C 00" : "90 3C 40"));
+        QStringList expected;
+        for (int round = 0; round < kRounds; ++round)
+            expected << "90 3C 40" << "80 3C 00";
+        // Whole, so that a failure shows which of the run went missing.
+        QCOMPARE(got.join(" | "), expected.join(" | "));
     }
 
     void allNotesOffArrivesWhole()
