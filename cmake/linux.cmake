@@ -28,6 +28,7 @@ add_library(tessaline_ports STATIC
   src/synth/linux/pulseaudio_output.cpp
   src/synth/linux/alsa_audio_output.cpp
   src/synth/linux/audio_outputs.cpp
+  src/synth/linux/realtime_thread.cpp
 )
 target_link_libraries(tessaline_ports PUBLIC tessaline_core
                       PRIVATE PkgConfig::JACK PkgConfig::FLUIDSYNTH

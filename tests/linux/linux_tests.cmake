@@ -94,10 +94,9 @@ set_tests_properties(screen_reader PROPERTIES LABELS "e2e;atspi" TIMEOUT 120
 # (with its PulseAudio emulation running too), and none at all.
 add_test(NAME audio_stacks COMMAND Python3::Interpreter
          ${tests}/e2e/audio_stacks.py ${CMAKE_BINARY_DIR})
-# Never beside the guest: its emulator takes a whole core, and the
-# PulseAudio stream's normal-priority writer (7.5 ms of buffer) then gets
-# what is left of the other, which the stall probe cannot tell from a gap of
-# the program's own.
+# Never beside the guest: its emulator takes a whole core, and the sound
+# servers' own threads and the program's then share what is left of the
+# other, which the stall probe cannot tell from a gap of the program's own.
 set_tests_properties(audio_stacks PROPERTIES LABELS e2e TIMEOUT 300
                      RESOURCE_LOCK "desktop;guest" COST 100)
 

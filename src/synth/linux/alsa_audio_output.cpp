@@ -1,9 +1,8 @@
 #include "synth/linux/alsa_audio_output.h"
 
-#include <alsa/asoundlib.h>
+#include "synth/linux/realtime_thread.h"
 
-#include <pthread.h>
-#include <sched.h>
+#include <alsa/asoundlib.h>
 
 namespace {
 
@@ -16,15 +15,6 @@ constexpr int kWaitMs = 200;
 // ALSA's library reports a missing device on stderr; a machine without one
 // is an answer, not news.
 void quiet(const char*, int, const char*, int, const char*, ...) {}
-
-void raisePriority()
-{
-    // Where the system allows it (a realtime group, RTKit's limits, root);
-    // ordinary scheduling otherwise.
-    sched_param param{};
-    param.sched_priority = 60;
-    pthread_setschedparam(pthread_self(), SCHED_FIFO, &param);
-}
 
 }  // namespace
 
@@ -82,7 +72,7 @@ bool AlsaAudioOutput::start(const std::string& device)
 
 void AlsaAudioOutput::run()
 {
-    raisePriority();
+    raiseToRealtime();
     while (!m_stop) {
         m_render(m_period.data(), m_period.data() + 1, m_periodFrames, kChannels);
         if (!writePeriod()) {

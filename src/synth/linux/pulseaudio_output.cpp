@@ -1,5 +1,7 @@
 #include "synth/linux/pulseaudio_output.h"
 
+#include "synth/linux/realtime_thread.h"
+
 #include <pulse/pulseaudio.h>
 
 #include <algorithm>
@@ -147,6 +149,12 @@ void PulseAudioOutput::onStreamState(pa_stream* stream, void* self)
 void PulseAudioOutput::onWrite(pa_stream* stream, std::size_t bytes, void* self)
 {
     auto* output = static_cast<PulseAudioOutput*>(self);
+    // The loop's thread is libpulse's; it renders from here on. At normal
+    // priority, a build beside it once left a 5 ms gap in a held note.
+    if (!output->m_raised) {
+        raiseToRealtime();
+        output->m_raised = true;
+    }
     int frames = 0;
     while (bytes >= kStride) {
         void* data = nullptr;

@@ -16,11 +16,12 @@ struct pa_stream;
 class PulseAudioOutput : public AudioOutput {
 public:
     // The buffer the server is asked to keep filled; it grants three
-    // quarters of it (7.5 ms). On a null sink, notes held 0.8 s: 5 ms gave
-    // gaps with the machine running normally; 10 ms gave none in 46 notes
-    // but where the whole machine stopped for longer than the buffer; 15 and
-    // 20 ms none either.
-    static constexpr int kTargetMs = 10;
+    // quarters of it. On a null sink, notes held 0.8 s: 5 ms gave gaps with
+    // the machine running normally; 10 ms none in 46 notes on an idle
+    // machine, but 3 runs of 22 had a gap beside a compiler at nice 19,
+    // its writer realtime or not (a sanitizer build); 15 ms none in 14 so,
+    // nor in 56 idle.
+    static constexpr int kTargetMs = 15;
     static constexpr int kRate = 48000;
 
     // Null when no PulseAudio server answers, or the stream does not start.
@@ -43,6 +44,7 @@ private:
     pa_threaded_mainloop* m_loop = nullptr;
     pa_context* m_context = nullptr;
     pa_stream* m_stream = nullptr;
+    bool m_raised = false;  // the loop's thread only
     std::atomic<int> m_cycleFrames{0};
     std::atomic<bool> m_streamGood{true};
 };
