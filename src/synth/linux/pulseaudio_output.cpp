@@ -149,8 +149,9 @@ void PulseAudioOutput::onStreamState(pa_stream* stream, void* self)
 void PulseAudioOutput::onWrite(pa_stream* stream, std::size_t bytes, void* self)
 {
     auto* output = static_cast<PulseAudioOutput*>(self);
-    // The loop's thread is libpulse's; it renders from here on. At normal
-    // priority, a build beside it once left a 5 ms gap in a held note.
+    // The loop's thread is libpulse's; from here on it renders, so it asks
+    // for the scheduling our ALSA output's thread has. (Alone, that did not
+    // end the gaps a busy machine left with 10 ms of buffer; 15 ms did.)
     if (!output->m_raised) {
         raiseToRealtime();
         output->m_raised = true;
