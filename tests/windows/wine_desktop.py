@@ -77,23 +77,42 @@ def in_console(command, cwd, timeout=60):
     """`command` run by cmd in a console: Wine gives a program whose
     standard handles are a terminal a console of its own there. Returns
     cmd's exit status and what the console showed, without its cursor
-    codes and carriage returns."""
+    codes and carriage returns.
+
+    Wine hands every process it starts the Unix standard error of the one
+    that started it, whatever its Windows handles, so a window program
+    started from the console and Wine's sound driver in it (libasound's
+    complaints of a machine with no card) write there. Windows gives such a
+    program nothing of the console. So standard error is a second terminal:
+    Wine still makes it the console's (both are terminals), and what goes
+    to the Unix descriptor itself lands there, read and set aside."""
     master, slave = os.openpty()
+    unix_master, unix_slave = os.openpty()
     # Wide enough that no answer wraps.
     fcntl.ioctl(slave, termios.TIOCSWINSZ, struct.pack("HHHH", 50, 250, 0, 0))
     env = dict(os.environ, LC_ALL="C.UTF-8")
     proc = subprocess.Popen(["wine", "cmd", "/v:on", "/c", command], stdin=slave, stdout=slave,
-                            stderr=slave, cwd=cwd, env=env, close_fds=True)
+                            stderr=unix_slave, cwd=cwd, env=env, close_fds=True)
     os.close(slave)
+    os.close(unix_slave)
     shown = b""
+    unix = [unix_master]
     deadline = time.monotonic() + timeout
     try:
         while True:
             if time.monotonic() > deadline:
                 proc.kill()
                 raise Failure(f"cmd /c {command!r}: no end within {timeout} s: {shown!r}")
-            ready, _, _ = select.select([master], [], [], 0.2)
-            if ready:
+            ready, _, _ = select.select([master] + unix, [], [], 0.2)
+            if unix_master in ready:
+                # Read so that no writer there ever waits on a full terminal;
+                # once its last writer has gone, no longer watched.
+                try:
+                    if not os.read(unix_master, 65536):
+                        unix = []
+                except OSError:
+                    unix = []
+            if master in ready:
                 try:
                     chunk = os.read(master, 4096)
                 except OSError:  # the terminal's other side closed
@@ -101,11 +120,12 @@ def in_console(command, cwd, timeout=60):
                 if not chunk:
                     break
                 shown += chunk
-            elif proc.poll() is not None:
+            elif unix_master not in ready and proc.poll() is not None:
                 break
         proc.wait(10)
     finally:
         os.close(master)
+        os.close(unix_master)
     text = re.sub(r"\x1b\[[0-9;?]*[A-Za-z]", "", shown.decode("utf-8", errors="replace"))
     return proc.returncode, text.replace("\r", "")
 
