@@ -62,10 +62,13 @@ def choose(index, name):
 KEY = "90 3C 40 80 3C 00"  # the key of C pressed and released
 
 
-def key_reaches_virmidi(exe, opening=""):
+def key_reaches_virmidi(exe, session, opening=""):
     """Starts the program, presses the key of C (scan code 0x1E) in its
     window, and returns what /dev/snd/midiC0D0 received: `opening` (what the
     device hears as the program opens it, before any key), then the key."""
+    restarted = wine_session.keep_desktop(session, timeout=30 * SLOW)
+    if restarted:
+        print(f"note: {restarted}", flush=True)
     device = RawDevice("/dev/snd/midiC0D0")
     # Wine's trace of the program's MIDI calls: what it asked of the device,
     # when a byte does not come.
@@ -128,25 +131,25 @@ def listed(exe):
     return ", ".join(devices)
 
 
-def chosen(exe):
+def chosen(exe, session):
     choose(DEVICES.index("VirMIDI 0-0"), "VirMIDI 0-0")
-    return key_reaches_virmidi(exe)
+    return key_reaches_virmidi(exe, session)
 
 
-def removed_ahead(exe):
+def removed_ahead(exe, session):
     # Midi Through, ahead of the chosen device, goes: the stored index now
     # names VirMIDI 0-1, the stored name still VirMIDI 0-0.
     subprocess.run(["rmmod", "snd_seq_dummy"], check=True, timeout=30)
     devices = device_list(exe)
     if devices[1:3] != ["VirMIDI 0-0", "VirMIDI 0-1"]:
         raise Failure(f"after Midi Through went, listed {devices}")
-    return key_reaches_virmidi(exe)
+    return key_reaches_virmidi(exe, session)
 
 
-def instrument_first(exe):
+def instrument_first(exe, session):
     # "41 Violon" stored for channel 1, as the instrument menu stores it.
     store((("Instruments", "1:41"),))
-    return key_reaches_virmidi(exe, opening="C0 28")
+    return key_reaches_virmidi(exe, session, opening="C0 28")
 
 
 def main():
@@ -170,11 +173,11 @@ def main():
             return 1
         return run_cases([
             ("the devices as Wine lists them", lambda: listed(exe)),
-            ("a key reaches VirMIDI 0-0, the chosen device", lambda: chosen(exe)),
+            ("a key reaches VirMIDI 0-0, the chosen device", lambda: chosen(exe, session)),
             ("the choice follows VirMIDI 0-0 when a device ahead of it goes",
-             lambda: removed_ahead(exe)),
+             lambda: removed_ahead(exe, session)),
             ("a stored instrument reaches VirMIDI 0-0 as it opens, before the first note",
-             lambda: instrument_first(exe)),
+             lambda: instrument_first(exe, session)),
         ])
     finally:
         wine_session.stop(session)

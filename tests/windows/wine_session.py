@@ -76,15 +76,41 @@ def start_desktop(session, timeout):
     for. The first program with a window starts it otherwise, and waits
     only 10 s for it before making the desktop window itself: in the
     emulated guest the desktop takes some 15 s, and the program's first
-    window then depends on which of the two got there first."""
+    window then depends on which of the two got there first: a window that
+    sometimes never came at all. The starter Wine keeps beside it (start.exe)
+    is a user of the desktop, so the desktop outlives the programs: Wine's
+    server closes one that only its own process uses a second after the
+    last other user goes."""
     desktop = Process("explorer.exe", ["wine", "explorer.exe", "/desktop"], session.env)
     session.processes.append(desktop)
+    session.desktop = desktop
+    wait_for("Wine's desktop", lambda: desktop_shown(session), timeout=timeout, interval=0.5)
 
-    def ready():
-        found = subprocess.run(["xdotool", "search", "--class", "^explorer\\.exe$"],
-                               env=session.env, capture_output=True, timeout=30)
-        return found.stdout.split()
-    wait_for("Wine's desktop", ready, timeout=timeout, interval=0.5)
+
+def desktop_shown(session):
+    """Wine's desktop windows on the X server (explorer.exe's)."""
+    found = subprocess.run(["xdotool", "search", "--class", "^explorer\\.exe$"],
+                           env=session.env, capture_output=True, timeout=30)
+    return found.stdout.split()
+
+
+def keep_desktop(session, timeout):
+    """Wine's desktop, started again if it has ended since the last look:
+    on Windows the desktop outlives every program, and a program started
+    where Wine has none races Wine for it (above). Returns what was found,
+    for the case to say; None when the desktop was there."""
+    desktop = getattr(session, "desktop", None)
+    if desktop and desktop.running() and desktop_shown(session):
+        return None
+    found = "its starter had ended" if desktop and not desktop.running() else "no window of it"
+    if desktop:
+        session.processes.remove(desktop)
+        try:
+            desktop.stop()
+        except Failure as failure:  # what its group still held, now stopped
+            found += f"; {failure}"
+    start_desktop(session, timeout)
+    return f"Wine's desktop had gone ({found}), started again"
 
 
 def wine_processes(prefix):
