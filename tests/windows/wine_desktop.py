@@ -12,6 +12,7 @@ import os
 import re
 import select
 import shutil
+import signal
 import struct
 import subprocess
 import sys
@@ -319,3 +320,25 @@ class WineApp:
     def stop(self):
         if self.process and self.process.running():
             self.process.stop()
+
+    def end_left(self):
+        """Ends outright every tessaline.exe still running in the prefix,
+        however it was started: what a failed case left must not meet the
+        cases after it."""
+        def left():
+            found = []
+            for pid in wine_processes(os.environ["WINEPREFIX"]):
+                try:
+                    with open(f"/proc/{pid}/cmdline", "rb") as f:
+                        program = f.read().split(b"\0")[0].decode(errors="replace")
+                except OSError:
+                    continue
+                if program.lower().endswith("tessaline.exe"):
+                    found.append(pid)
+            return found
+        for pid in left():
+            try:
+                os.kill(pid, signal.SIGKILL)
+            except OSError:
+                pass
+        wait_for("tessaline.exe to end", lambda: not left(), timeout=10, interval=0.05)

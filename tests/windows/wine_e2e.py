@@ -102,16 +102,18 @@ def console(build):
                           f"the file read in code page 850: {text[:200]!r}")
 
     app = WineApp(None)
-    code, shown = in_console("tessaline", build, timeout=30)
-    if code != 0 or shown.strip():
-        raise Failure(f"tessaline alone: status {code}, the console showed {shown!r}")
     try:
+        code, shown = in_console("tessaline", build, timeout=30)
+        if code != 0 or shown.strip():
+            raise Failure(f"tessaline alone: status {code}, the console showed {shown!r}")
         box = wait_for("the window program's start-up message", app.box, timeout=60,
                        interval=0.1)
         app.key(box, "Return")
         wait_for("its main window", app.main_window, timeout=10)
-    finally:
-        app.close()
+    except Failure:
+        app.end_left()
+        raise
+    app.close()
 
 
 def no_device(exe):

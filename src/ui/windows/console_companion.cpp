@@ -62,13 +62,17 @@ QString systemMessage(DWORD error)
 }
 
 // Starts the window program and lets it run on its own, as the shell does
-// when tessaline.exe is typed.
+// when tessaline.exe is typed. It is given no standard handles: Windows
+// would hand it copies of this console's, which a program not attached to
+// the console cannot write to, and Wine would let it write there, into the
+// player's prompt after the shell has moved on.
 int startWindow()
 {
     const std::wstring program = windowProgram();
     std::wstring line = L"\"" + program + L"\"" + argumentsAsTyped();
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
+    startup.dwFlags = STARTF_USESTDHANDLES;  // all three left null
     PROCESS_INFORMATION started{};
     if (!CreateProcessW(program.c_str(), line.data(), nullptr, nullptr, FALSE, 0, nullptr,
                         nullptr, &startup, &started)) {
