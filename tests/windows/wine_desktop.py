@@ -81,12 +81,13 @@ def in_console(command, cwd, timeout=60):
     codes and carriage returns.
 
     Wine hands every process it starts the Unix standard error of the one
-    that started it, whatever its Windows handles, so a window program
-    started from the console and Wine's sound driver in it (libasound's
-    complaints of a machine with no card) write there. Windows gives such a
-    program nothing of the console. So standard error is a second terminal:
-    Wine still makes it the console's (both are terminals), and what goes
-    to the Unix descriptor itself lands there, read and set aside."""
+    that started it, whatever its Windows handles, so Wine's own messages
+    and libasound's (inside Wine's sound driver, on a machine with no card)
+    reach that terminal from whatever the console starts, a window program
+    too; on Windows none of it exists. So standard error is a second
+    terminal: Wine still makes it the console's (both are terminals), and
+    what goes to the Unix descriptor itself lands there, read and set
+    aside."""
     master, slave = os.openpty()
     unix_master, unix_slave = os.openpty()
     # Wide enough that no answer wraps.
